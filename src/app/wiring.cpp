@@ -117,7 +117,7 @@ public:
 class Collegamento final : public PortaCollegamento {
 public:
     void mostroCollegamentoPerso() override { MostroOutAgganci(); }
-    void recuperoPaginaDopoTimeout(bool& conta) override { RecuperoPaginaDopoTimeout(conta); }
+    Seguito recuperoPaginaDopoTimeout(bool& conta) override { return RecuperoPaginaDopoTimeout(conta); }
     void fineDurataNeg() override { RipristinoSegnalazione1(); }
     void segnalazioneDiagnosi(const Bytes& dati) override { AggiornoSegnalazioneDiagnosi(dati); }
     void azzeroIndicatoreDiagnosi() override { AzzeroIndicatoreDiagnosi(); }

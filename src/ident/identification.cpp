@@ -179,49 +179,52 @@ Seguito centralinaNonServita()
     const QString chiave = messaggioNonServita();
     StatoCollegamento.CollegamentoAttivo = true;
     AbilitoPaginaAttiva(true);
-    EseguoSeguito(Seguito::Libero());
-    auto& f = StatoMenu.Funzioni;
-    f[0].Abilitata = false;
-    f[1].Abilitata = false;
-    f[2].Abilitata = true;
-    for (std::size_t o = 0; o < f[2].Opzioni.size(); ++o)
-        f[2].Opzioni[o].Abilitata = (o == 0);
-    f[3].Abilitata = false;
-    if (PaginaAperta(Pagina::VisInf))
-        return Seguito::Nessuno();
-    StatoMenu.FunzioneCorrente = -1;
-    StatoMenu.OpzioneCorrente = -1;
-    if (auto* p = Porta<PortaIdentificazione>::attiva()) {
-        if (CodicePagina == CodiceDi(Pagina::SeqFasato))
-            p->ridisegnoMenu();
-        else
-            p->tornoAllaPaginaIniziale();
-        p->mostroLogo();
-    }
-    // the request is over before the message holds the window
-    return Seguito::Fine().poi([chiave] {
-        // A damaged database says so itself: "not supported" would blame the ECU.
-        const QString& db = ConfigurazioneCentralina.ErroreDatabase;
-        if (!db.isEmpty() || !chiave.isEmpty())
-            MostroMessaggio(db.isEmpty() ? TestoSegnalazione(chiave) : db, stile::Errore,
-                            TestoSegnalazione(QStringLiteral("TITOLO_1")));
-        StatoProceduraGuidata.ProceduraGuidata = false;
+    // the reply is taken before the menu changes
+    const int codice = CodiceRichiesta;
+    return Seguito::Libero().poiDecide([chiave, codice] {
+        try {
+            auto& f = StatoMenu.Funzioni;
+            f[0].Abilitata = false;
+            f[1].Abilitata = false;
+            f[2].Abilitata = true;
+            for (std::size_t o = 0; o < f[2].Opzioni.size(); ++o)
+                f[2].Opzioni[o].Abilitata = (o == 0);
+            f[3].Abilitata = false;
+            if (PaginaAperta(Pagina::VisInf))
+                return Seguito::Nessuno();
+            StatoMenu.FunzioneCorrente = -1;
+            StatoMenu.OpzioneCorrente = -1;
+            if (auto* p = Porta<PortaIdentificazione>::attiva()) {
+                if (CodicePagina == CodiceDi(Pagina::SeqFasato))
+                    p->ridisegnoMenu();
+                else
+                    p->tornoAllaPaginaIniziale();
+                p->mostroLogo();
+            }
+            // the request is over before the message holds the window
+            return Seguito::Fine().poi([chiave] {
+                // A damaged database says so itself: "not supported" would blame the ECU.
+                const QString& db = ConfigurazioneCentralina.ErroreDatabase;
+                if (!db.isEmpty() || !chiave.isEmpty())
+                    MostroMessaggio(db.isEmpty() ? TestoSegnalazione(chiave) : db, stile::Errore,
+                                    TestoSegnalazione(QStringLiteral("TITOLO_1")));
+                StatoProceduraGuidata.ProceduraGuidata = false;
+            });
+        } catch (...) {
+            return Seguito::Recupero(codice);
+        }
     });
 }
 
 } // namespace
 
-Seguito LeggoIdentificazioneCentralina(const Bytes& dati)
+namespace {
+
+// The identification taken, once its time-out is off.
+Seguito identificazioneRicevuta(const Bytes& dati, int codice)
 {
-    if (dati.size() < 2 || dati[1] != opzione::Identificazione)
-        return Seguito::Nessuno();
-    const int codice = CodiceRichiesta;
     auto& id = IdentificazioneCentralina;
     try {
-        if (dati.size() < MinimoIdentificazione)
-            throw RispostaCorta(); // nothing is changed by a cut reply
-        // the reply is worked on: its time-out stays off meanwhile
-        EseguoSeguito(Seguito::Attesa(0));
         AzzeroConteggiDiagnosi();
         id.CodiceCentralinaPrecedente = id.CodiceCentralina;
         id.NumeroSeriePrecedente = id.NumeroSerie;
@@ -265,6 +268,20 @@ Seguito LeggoIdentificazioneCentralina(const Bytes& dati)
     } catch (...) {
         return Seguito::Recupero(codice);
     }
+}
+
+} // namespace
+
+Seguito LeggoIdentificazioneCentralina(const Bytes& dati)
+{
+    if (dati.size() < 2 || dati[1] != opzione::Identificazione)
+        return Seguito::Nessuno();
+    const int codice = CodiceRichiesta;
+    // nothing is changed by a cut reply
+    if (dati.size() < MinimoIdentificazione)
+        return Seguito::Recupero(codice);
+    // the reply is worked on: its time-out stays off meanwhile
+    return Seguito::Attesa(0).poiDecide([dati, codice] { return identificazioneRicevuta(dati, codice); });
 }
 
 Seguito LeggoIdentificazioneEstesa(const Bytes& dati)

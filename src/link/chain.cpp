@@ -264,6 +264,24 @@ void EseguoSeguito(Seguito s)
         if (s.altrimenti_)
             EseguoSeguito(std::move(*s.altrimenti_));
         break;
+    case T::AttesaEsterna: {
+        // the fitter's or the disk's time is none of the ECU's
+        const bool contava = TimeoutAttivo();
+        FermoTimeout();
+        Seguito deciso = Seguito::Nessuno();
+        try {
+            if (s.dopo_)
+                deciso = s.dopo_();
+        } catch (...) {
+            if (contava)
+                AvvioTimeout();
+            throw;
+        }
+        if (contava)
+            AvvioTimeout();
+        EseguoSeguito(std::move(deciso));
+        break;
+    }
     case T::Dimentico:
         // only the code: a poll may still be in flight
         FineRichiesta();

@@ -197,6 +197,13 @@ Seguito Seguito::Attesa(int timeoutMs)
 
 Seguito Seguito::Dimentico() { return Seguito(Tipo::Dimentico); }
 
+Seguito Seguito::AttesaEsterna(std::function<Seguito()> lavoro)
+{
+    Seguito s(Tipo::AttesaEsterna);
+    s.dopo_ = std::move(lavoro);
+    return s;
+}
+
 Seguito Seguito::poi(std::function<void()> f) &&
 {
     if (f)
@@ -209,6 +216,19 @@ Seguito& Seguito::poi(std::function<void()> f) &
     if (f)
         poi_.push_back(std::move(f));
     return *this;
+}
+
+Seguito Seguito::poi(Seguito seguente) &&
+{
+    poi_.push_back([s = std::make_shared<Seguito>(std::move(seguente))] { EseguoSeguito(std::move(*s)); });
+    return std::move(*this);
+}
+
+Seguito Seguito::poiDecide(std::function<Seguito()> decido) &&
+{
+    if (decido)
+        poi_.push_back([d = std::move(decido)] { EseguoSeguito(d()); });
+    return std::move(*this);
 }
 
 namespace {
@@ -440,18 +460,6 @@ void ImpostoTimeout(int ms)
 }
 
 bool TimeoutAttivo() { return TimeOutReq && TimeOutReq->isEnabled(); }
-
-TimeoutSospeso::TimeoutSospeso() : era_(TimeoutAttivo())
-{
-    if (era_)
-        FermoTimeout();
-}
-
-TimeoutSospeso::~TimeoutSospeso()
-{
-    if (era_)
-        AvvioTimeout();
-}
 
 void LiberoInvio() { ImpostoInvio(true); }
 

@@ -9,6 +9,8 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace gasecu {
@@ -124,6 +126,11 @@ public:
     static Seguito Attesa(int timeoutMs);
     // The reply is taken and worked on: its time-out stopped, then what poi does.
     static Seguito Preso(Seguito poi);
+    // The answer waits for the fitter (a question) or for the disk (a folder
+    // walked, a file written) while the page works: the request's time-out
+    // does not count over lavoro, and a count it stopped counts again in full
+    // once lavoro hands back its decision, which the link then carries out.
+    static Seguito AttesaEsterna(std::function<Seguito()> lavoro);
     // The code in flight is dropped and nothing else changes: a page that
     // leaves clears what it left, while a poll's time-out and the held send
     // tick go on.
@@ -132,8 +139,13 @@ public:
     // The page's part, run once the link has done its own.
     Seguito poi(std::function<void()> f) &&;
     Seguito& poi(std::function<void()> f) &;
+    // Then what seguente says, carried out by the link in its turn among the page's parts.
+    Seguito poi(Seguito seguente) &&;
+    // Then what decido returns: it runs in its turn among the page's parts
+    // (it sees what this one changed) and the link carries its decision out.
+    Seguito poiDecide(std::function<Seguito()> decido) &&;
 
-    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Ripeto, Pausa, Come, Riaggancio, Ricollego, Attesa, Preso, Dimentico };
+    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Ripeto, Pausa, Come, Riaggancio, Ricollego, Attesa, Preso, AttesaEsterna, Dimentico };
     Tipo tipo() const { return tipo_; }
     int codice() const { return codice_; }
     const Bytes& richiesta() const { return richiesta_; }
@@ -167,18 +179,27 @@ bool TimeoutAttivo();
 // for the send tick: a further pending changes nothing of it.
 bool RipetizioneArmata();
 
-// The response time-out held while a queue is rebuilt during a pending
-// request, then enabled again (restarting its count) if it was running.
-class TimeoutSospeso {
-public:
-    TimeoutSospeso();
-    ~TimeoutSospeso();
-    TimeoutSospeso(const TimeoutSospeso&) = delete;
-    TimeoutSospeso& operator=(const TimeoutSospeso&) = delete;
-
-private:
-    bool era_;
-};
+// A page's own step outside any reply (a key, its load, a timer of its own)
+// that waits for the fitter or the disk: carried out as Seguito::AttesaEsterna,
+// and what lavoro returns is given back.
+template <class F>
+auto InAttesaEsterna(F&& lavoro) -> std::invoke_result_t<F&>
+{
+    using R = std::invoke_result_t<F&>;
+    if constexpr (std::is_void_v<R>) {
+        EseguoSeguito(Seguito::AttesaEsterna([&] {
+            lavoro();
+            return Seguito::Nessuno();
+        }));
+    } else {
+        std::optional<R> esito;
+        EseguoSeguito(Seguito::AttesaEsterna([&] {
+            esito.emplace(lavoro());
+            return Seguito::Nessuno();
+        }));
+        return std::move(*esito);
+    }
+}
 
 // ---- May the send tick send ----
 

@@ -169,8 +169,9 @@ public:
     // Opens, shows and focuses the link-lost page.
     virtual void mostroCollegamentoPerso() = 0;
     // Page recovery by CodicePagina after a time-out; may clear contaTimeout
-    // (the programming page's wait after a reset).
-    virtual void recuperoPaginaDopoTimeout(bool& contaTimeout) = 0;
+    // (the programming page's wait after a reset). Returns what becomes of the
+    // request, for the time-out to carry out.
+    virtual Seguito recuperoPaginaDopoTimeout(bool& contaTimeout) = 0;
     // DurataNeg expired: the status line comes back after a refusal.
     virtual void fineDurataNeg() = 0;
     // The diagnosis indicator: a reply whose byte 2 is the ECU's fault count

@@ -83,7 +83,7 @@ void TimeOutRisposta()
     // 2. the page waiting gets its controls back
     passo([&] {
         if (programma)
-            programma->recuperoPaginaDopoTimeout(contaTimeout);
+            EseguoSeguito(programma->recuperoPaginaDopoTimeout(contaTimeout));
     });
     // a wait given up ends like an idle time-out: the link-lost page may open
     if (abbandonata)

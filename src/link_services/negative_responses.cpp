@@ -66,14 +66,12 @@ QString TestoCodiceNegativo(std::uint8_t codice)
     return testoErrore(cifre) + QStringLiteral(" (cod. ") + cifre + QStringLiteral("H)");
 }
 
-Seguito GestiscoRispostaNegativa(const Bytes& dati)
+namespace {
+
+Seguito dopoRifiuto(std::uint8_t servizio, const QString& testoRifiuto, bool senzaReset);
+
+Seguito rispostaNegativa(const Bytes& dati)
 {
-    if (dati.size() < 3)
-        return Seguito::Nessuno();
-    // Its time-out stops before a page's recovery below runs (it may show a
-    // message, or reset the ECU under a time-out of its own); the send tick
-    // stays as it stands.
-    EseguoSeguito(Seguito::Attesa(0));
     CursoreAttesa(false);
     const std::uint8_t servizio = dati[1];
     const std::uint8_t codice = dati[2];
@@ -95,7 +93,7 @@ Seguito GestiscoRispostaNegativa(const Bytes& dati)
             if (DurataNeg)
                 DurataNeg->setEnabled(true);
         }
-        return Seguito::Fermo().poi([] { EseguoSeguito(Seguito::Attesa(TimeoutDi(TipoRichiesta::RispostaInSospeso))); });
+        return Seguito::Fermo().poi(Seguito::Attesa(TimeoutDi(TipoRichiesta::RispostaInSospeso)));
     }
 
     if (in(CodiciInformativi, codice)) {
@@ -107,12 +105,15 @@ Seguito GestiscoRispostaNegativa(const Bytes& dati)
         if (servizio == sid::SecurityAccess && CodiceRichiesta == codicecollegamento::UpLoad) {
             // the diagnosis lock's security access: the chain stops with a notice
             SvuotoCodaScrittura();
-            EseguoSeguito(Seguito::Libero());
-            if (auto* p = RegistroRecuperi.per(Pagina::Diagnostica))
-                p->abilito(true);
-            testo = TestoStato(Campo::Segnalazione1);
-            MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_95")), stile::Avviso,
-                            LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+            // the send tick is free while the notice waits for the fitter
+            return Seguito::Libero().poiDecide([servizio, senzaReset] {
+                if (auto* p = RegistroRecuperi.per(Pagina::Diagnostica))
+                    p->abilito(true);
+                const QString testoStato = TestoStato(Campo::Segnalazione1);
+                MostroMessaggio(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_95")), stile::Avviso,
+                                LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
+                return dopoRifiuto(servizio, testoStato, senzaReset);
+            });
         } else if (servizio == sid::SecurityAccess) {
             // the ECU is reset so that the process can ask for a new seed
             return Seguito::InvioStesso({sid::EcuReset, opzione::ResetAccensione}, TimeoutDi(TipoRichiesta::Richiesta));
@@ -140,7 +141,13 @@ Seguito GestiscoRispostaNegativa(const Bytes& dati)
     } else {
         testo = testoErrore(QStringLiteral("ERR.0"));
     }
+    return dopoRifiuto(servizio, testo, senzaReset);
+}
 
+// What follows the refusal once its words are known: the page's recovery, then the request's end.
+Seguito dopoRifiuto(std::uint8_t servizio, const QString& testoRifiuto, bool senzaReset)
+{
+    QString testo = testoRifiuto;
     // A refused session: the link is up at the initialisation rate.
     if (servizio == sid::StartDiagnosticSession) {
         CursoreAttesa(false);
@@ -168,20 +175,35 @@ Seguito GestiscoRispostaNegativa(const Bytes& dati)
     ScrivoStato(Campo::Segnalazione, ricordato);
 
     // A calibration ended by its page may have queued the writes that restore the ECU.
-    const bool restauro = RecuperoPaginaDopoRifiuto(senzaReset);
+    EsitoRifiuto pagina = RecuperoPaginaDopoRifiuto(senzaReset);
 
-    if (!restauro)
+    if (!pagina.restauro)
         CodaScrittura.Indice = -1;
     ListaLettura.Indice = -1;
+    // The page's row decided the request's end (or the ECU's reset under a
+    // code and time-out of its own): that is the reply's.
+    if (pagina.seguito.tipo() != Seguito::Tipo::Nessuno)
+        return std::move(pagina.seguito);
     // A refused identification has no later reply to wait for: the time-out's
     // recovery brings the link down and the next tick tries again.
     if (CodiceRichiesta == codicecollegamento::Identificazione)
-        return Seguito::Fermo().poi([] { EseguoSeguito(Seguito::Recupero(codicecollegamento::Identificazione)); });
+        return Seguito::Fermo().poi(Seguito::Recupero(codicecollegamento::Identificazione));
     // The ECU's reset after a refusal holds the send tick until it is back;
     // the one a page's recovery sent just now runs under its own time-out.
     if (CodiceRichiesta == codicecollegamento::ResetDopoRifiuto || CodiceRichiesta == codicecollegamento::ResetDopoRifiutoAvvio)
         return TimeoutAttivo() ? Seguito::Nessuno() : Seguito::Fermo();
     return Seguito::Fine();
+}
+
+} // namespace
+
+Seguito GestiscoRispostaNegativa(const Bytes& dati)
+{
+    if (dati.size() < 3)
+        return Seguito::Nessuno();
+    // Its time-out stops before a page's recovery below runs (it may show a
+    // message); the send tick stays as it stands.
+    return Seguito::Attesa(0).poiDecide([dati] { return rispostaNegativa(dati); });
 }
 
 } // namespace gasecu

@@ -58,11 +58,10 @@ void SvuotoCodaScrittura()
     CodaScrittura.Codice[0] = -1;
 }
 
-void ResettoCentralina(int codice)
+Seguito ResettoCentralina(int codice)
 {
     // the send tick stays held until the ECU is back
-    EseguoSeguito(Seguito::Fermo().poi(
-        [codice] { EseguoSeguito(Seguito::Invio({sid::EcuReset, opzione::ResetAccensione}, codice)); }));
+    return Seguito::Fermo().poi(Seguito::Invio({sid::EcuReset, opzione::ResetAccensione}, codice));
 }
 
 void RipristinoCicloVivo(bool alpha)
@@ -167,14 +166,14 @@ bool tra(int c, int da, int a) { return c >= da && c <= a; }
 
 // The live page and its two dialogs: the dialog enabled, the live page clears
 // its alpha box, restores its cycle and stops the OBD requests.
-void recuperoVivo(Pagina form, bool rosso)
+Seguito recuperoVivo(Pagina form, bool rosso)
 {
     abilito(form);
     dopoTimeout(Pagina::VisualDati, CodiceRichiesta);
     annulloCommutatore();
-    EseguoSeguito(Seguito::Fine());
     if (rosso)
         statoRosso();
+    return Seguito::Fine();
 }
 
 // The calibration pages whose exits follow the guided set-up.
@@ -200,7 +199,7 @@ std::vector<RigaRifiuto>& righeRifiuto()
 }
 } // namespace
 
-RigaRifiuto RifiutoDellaPagina(Pagina p, bool (*azione)(int, bool), int codicePagina)
+RigaRifiuto RifiutoDellaPagina(Pagina p, EsitoRifiuto (*azione)(int, bool), int codicePagina)
 {
     const RigaPagina& r = RigaDi(p);
     return {r.codiceDa, r.codiceA, codicePagina, azione};
@@ -311,12 +310,13 @@ struct ScritturaPersa {
 };
 } // namespace
 
-void RecuperoPaginaDopoTimeout(bool& contaTimeout)
+Seguito RecuperoPaginaDopoTimeout(bool& contaTimeout)
 {
     const ScritturaPersa persa = ScritturaPersa::prima();
+    Seguito deciso = Seguito::Nessuno();
     for (const RigaTimeout& r : righeTimeout()) {
         if (PaginaAperta(r.pagina)) {
-            r.azione(CodiceRichiesta, contaTimeout);
+            deciso = r.azione(CodiceRichiesta, contaTimeout);
             // the run the page said stopped sends nothing more of itself
             if (r.riaggancio == DopoRiaggancio::SoloLetture && !RiaggancioInCorso()) {
                 SvuotoCodaScrittura();
@@ -331,9 +331,10 @@ void RecuperoPaginaDopoTimeout(bool& contaTimeout)
     // link-lost page and so knows.
     if (!StatoCollegamento.PerditaConfermata && PaginaDiTaratura(CodicePagina) && !RiaggancioInCorso())
         passo([] { AbilitoPaginaAttiva(false); });
+    return deciso;
 }
 
-bool RecuperoPaginaDopoRifiuto(bool senzaReset)
+EsitoRifiuto RecuperoPaginaDopoRifiuto(bool senzaReset)
 {
     const int c = CodiceRichiesta;
     for (const RigaRifiuto& r : righeRifiuto()) {
@@ -345,7 +346,7 @@ bool RecuperoPaginaDopoRifiuto(bool senzaReset)
     // a refusal before the identity arrived (StartCommunication, 1A 80) does not
     if (!IdentificazioneCentralina.IdentificazioneCompleta && !StatoCollegamento.IdentificazioneInAttesa)
         passo([] { EseguoSeguito(LeggoIdentificazioneEstesa({})); });
-    return false;
+    return {Seguito::Nessuno()};
 }
 
 } // namespace gasecu

@@ -2,6 +2,7 @@
 // Giving a page back after a lost or refused request. The link owns the tables
 // (page code or request code to action) and does the shared steps itself; each
 // page implements RecuperoPagina for its own controls and registers while loaded.
+#include "link/request.h"
 #include "platform/serial_port.h"
 #include "shell/pages.h"
 
@@ -84,21 +85,30 @@ enum class DopoRiaggancio {
     SoloLetture,
 };
 
+// What a refusal's row hands back: what becomes of the request (the link
+// carries it out, once), and whether the page ended a calibration of its own
+// (its restore writes may stand in the write queue).
+struct [[nodiscard]] EsitoRifiuto {
+    Seguito seguito;
+    bool restauro = false;
+};
+
 // A page's rows of the recovery. After a time-out, the row of the open page
 // runs; after a refusal, the first row whose request codes hold CodiceRichiesta
-// (and whose page code, when not -1, is CodicePagina).
+// (and whose page code, when not -1, is CodicePagina). Each row returns what
+// becomes of the request; it never ends the request itself.
 struct RigaTimeout {
     Pagina pagina;
-    void (*azione)(int codice, bool& contaTimeout);
+    Seguito (*azione)(int codice, bool& contaTimeout);
     DopoRiaggancio riaggancio = DopoRiaggancio::Prosegue;
 };
 struct RigaRifiuto {
     int da, a;
     int codicePagina;
-    bool (*azione)(int codice, bool senzaReset);
+    EsitoRifiuto (*azione)(int codice, bool senzaReset);
 };
 // The row of the page's own request codes, its range as the page table holds it.
-RigaRifiuto RifiutoDellaPagina(Pagina p, bool (*azione)(int codice, bool senzaReset), int codicePagina = -1);
+RigaRifiuto RifiutoDellaPagina(Pagina p, EsitoRifiuto (*azione)(int codice, bool senzaReset), int codicePagina = -1);
 // Rows are kept in the order registered; a page's time-out row replaces an earlier one.
 void RegistroRecuperoPagine(std::span<const RigaTimeout> timeout, std::span<const RigaRifiuto> rifiuti);
 void AzzeroRecuperoPagine();
@@ -115,38 +125,40 @@ void chiudoFineGuidata(Pagina form);
 void annulloCommutatore();
 void statoRosso();
 bool tra(int c, int da, int a);
-// The live page and its two dialogs.
-void recuperoVivo(Pagina form, bool rosso);
+// The live page and its two dialogs; the request ends.
+Seguito recuperoVivo(Pagina form, bool rosso);
 // The calibration pages whose exits follow the guided set-up.
 void recuperoTaratura(Pagina form, int c);
 // The rows of a page that is only given back (and, with Commutatore, cancels
 // the changeover command) after a time-out or a refusal.
 template <Pagina P, bool Commutatore = false>
-void timeoutPagina(int c, bool&)
+Seguito timeoutPagina(int c, bool&)
 {
     abilito(P);
     if (Commutatore)
         annulloCommutatore();
     dopoTimeout(P, c);
+    return Seguito::Nessuno();
 }
 template <Pagina P, bool Commutatore = false>
-bool rifiutoPagina(int c, bool senzaReset)
+EsitoRifiuto rifiutoPagina(int c, bool senzaReset)
 {
     abilito(P);
     if (Commutatore)
         annulloCommutatore();
     dopoRifiuto(P, c, senzaReset);
-    return false;
+    return {Seguito::Nessuno()};
 }
 } // namespace recupero
 
 // The page recovery of a response time-out, by CodicePagina; a row may clear
-// contaTimeout so that the time-out is not an idle one.
-void RecuperoPaginaDopoTimeout(bool& contaTimeout);
+// contaTimeout so that the time-out is not an idle one. Returns the row's
+// decision on the request, for the link to carry out.
+Seguito RecuperoPaginaDopoTimeout(bool& contaTimeout);
 // The page recovery of a negative response, by CodiceRichiesta; senzaReset for
-// code 0x80. May write an ECU reset (codes 9999 and 890). True when the page
-// ended a calibration of its own (its restore writes may stand in the write queue).
-bool RecuperoPaginaDopoRifiuto(bool senzaReset);
+// code 0x80. Its row's decision may be an ECU reset (codes 9999 and 890); the
+// caller carries it out.
+EsitoRifiuto RecuperoPaginaDopoRifiuto(bool senzaReset);
 
 // Live cycle without the OBD requests: entry 1 the alpha read when alpha is on,
 // else empty; entry 2 empty; index 0.
@@ -158,9 +170,9 @@ void RipristinoSegnalazione1();
 
 // Empties the write queue (index and code of entry 0 to -1).
 void SvuotoCodaScrittura();
-// Sends 11 01 as codice's request, its time-out at the interval it holds; the
+// 11 01 sent as codice's request, its time-out at the interval it holds; the
 // send tick stays held until the ECU is back.
-void ResettoCentralina(int codice);
+Seguito ResettoCentralina(int codice);
 
 // Registers the handlers of 7F, 51 and 67.
 void InstalloRecuperoCollegamento();

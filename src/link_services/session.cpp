@@ -31,11 +31,12 @@ Seguito GestiscoRispostaAvvioSessione(const Bytes& dati)
         if (PaginaAperta(Pagina::VisInf))
             return Seguito::Libero();
         // the page's work starts once the reply is taken
-        return Seguito::Libero().poi([codice] {
+        return Seguito::Libero().poiDecide([codice] {
             try {
                 ProseguoLavoroPagina();
+                return Seguito::Nessuno();
             } catch (...) {
-                EseguoSeguito(Seguito::Recupero(codice));
+                return Seguito::Recupero(codice);
             }
         });
     } catch (...) {

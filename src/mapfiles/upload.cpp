@@ -71,11 +71,13 @@ void ControlloreUpLoad::chiudo()
 
 void ControlloreUpLoad::riempioAlbero(const QString& daTrovare)
 {
-    TimeoutSospeso pausa; // held while the disk is walked or written
-    CreoCartelleMappeUtente();
-    RichiestaAlbero r = AlberoMappeUtente();
-    r.CartellaDaTrovare = daTrovare;
-    albero_ = CreoElencoFile(r, ElencoLoghiMarchi());
+    // the folders made and walked are no time of the ECU's
+    albero_ = InAttesaEsterna([&] {
+        CreoCartelleMappeUtente();
+        RichiestaAlbero r = AlberoMappeUtente();
+        r.CartellaDaTrovare = daTrovare;
+        return CreoElencoFile(r, ElencoLoghiMarchi());
+    });
     vista_.mostroAlbero(albero_);
 }
 
@@ -271,14 +273,17 @@ void ControlloreUpLoad::converto()
     // Only a read this page asked for has a map to write.
     bool errore = base_.empty();
     if (!errore) {
-        TimeoutSospeso pausa; // held while the disk is walked or written
-        try {
-            errore = SalvoCoppiaMappa(base_) != ConversioneRiuscita;
-            std::error_code ec;
-            fs::remove(PercorsoImmagineMappa(), ec);
-        } catch (...) {
-            errore = true;
-        }
+        // the map written is no time of the ECU's
+        errore = InAttesaEsterna([this] {
+            try {
+                const bool fallita = SalvoCoppiaMappa(base_) != ConversioneRiuscita;
+                std::error_code ec;
+                fs::remove(PercorsoImmagineMappa(), ec);
+                return fallita;
+            } catch (...) {
+                return true;
+            }
+        });
     }
     base_.clear();
     MappeLette = false;

@@ -209,11 +209,8 @@ EsitoUscitaOBD EsciParOBD(EsitoControlloOBD* controllo)
             AggiungoPID01();
             if (StatoMenu.OpzioneCorrente >= 0 && StatoMenu.OpzioneCorrente < int(StatoMenu.PagineModificate.size()))
                 StatoMenu.PagineModificate[std::size_t(StatoMenu.OpzioneCorrente)] = true;
-            {
-                // a request in flight does not time out over the save
-                TimeoutSospeso sospeso;
-                SalvoParametriOBDMappa(PercorsoImmagineMappa(), offerta);
-            }
+            // a request in flight does not time out over the save
+            InAttesaEsterna([offerta] { SalvoParametriOBDMappa(PercorsoImmagineMappa(), offerta); });
             ripristino = false;
         } else if (risposta != EsitoNo) {
             return EsitoUscitaOBD::Resta;

@@ -43,10 +43,7 @@ void PreparoScritturaBloccoCC(Valori valori, int indice, Invio invio, int codice
 {
     controlloVoce(indice);
     CodaRichieste coda(CodaScrittura, indice);
-    {
-        TimeoutSospeso t;
-        coda.scrivo(idlocale::BloccoCC, DatiBloccoCC(valori == Valori::Correnti), codice).chiudo();
-    }
+    coda.scrivo(idlocale::BloccoCC, DatiBloccoCC(valori == Valori::Correnti), codice).chiudo();
     if (invio == Invio::Avvio)
         coda.avvio();
 }
@@ -65,10 +62,7 @@ void MandoGuadagnoOffsetIniezione(Valori valori, int indice, Invio invio, int co
 {
     controlloVoce(indice);
     CodaRichieste coda(CodaScrittura, indice);
-    {
-        TimeoutSospeso t;
-        coda.scrivo(idlocale::BloccoD0, DatiBloccoD0(valori == Valori::Correnti), codice).chiudo();
-    }
+    coda.scrivo(idlocale::BloccoD0, DatiBloccoD0(valori == Valori::Correnti), codice).chiudo();
     if (invio == Invio::Avvio)
         coda.avvio();
 }

@@ -43,8 +43,20 @@ Seguito seguoAltrimenti(const Bytes& r, Seguito altrimenti)
 // ---- A7 / CE -------------------------------------------------------------
 
 // The reply is taken: its time-out stops before the page's row runs, so the
-// row goes on from a stopped count, whatever it hands the link next.
-void preso() { EseguoSeguito(Seguito::Attesa(0)); }
+// row goes on from a stopped count, whatever it hands the link next. What
+// dopo decides (a reply it cannot take recovers the page) is the reply's.
+template <class F>
+Seguito preso(F dopo)
+{
+    const int codice = CodiceRichiesta;
+    return Seguito::Attesa(0).poiDecide([dopo = std::move(dopo), codice] {
+        try {
+            return dopo();
+        } catch (const std::exception&) {
+            return Seguito::Recupero(codice);
+        }
+    });
+}
 
 // The reply could not be taken by any row: the time-out recovers the page.
 Seguito nonPreso() { return Seguito::Recupero(CodiceRichiesta); }
@@ -53,14 +65,21 @@ Seguito nonPreso() { return Seguito::Recupero(CodiceRichiesta); }
 template <class F>
 Seguito comune(const Bytes& r, F decodifico)
 {
-    preso();
-    decodifico(r);
-    return seguoAltrimenti(r, nonPreso());
+    return preso([r, decodifico] {
+        decodifico(r);
+        return seguoAltrimenti(r, nonPreso());
+    });
 }
+
+Seguito statoPreso(const Bytes& r, std::uint8_t lid);
 
 Seguito bloccoStato(const Bytes& r, std::uint8_t lid)
 {
-    preso();
+    return preso([r, lid] { return statoPreso(r, lid); });
+}
+
+Seguito statoPreso(const Bytes& r, std::uint8_t lid)
+{
     MostroConnessione();
     int parole[7] = {999, 999, 999, 999, 999, 999, 999};
     auto byte = [&](int pos) { return int(LeggoCampo(r, pos, 1)); };
@@ -295,18 +314,17 @@ Seguito InterpretoBloccoParametri(const Bytes& r)
             return comune(r, DecodificoCC);
         case idlocale::MascheraIniettori:
             // Checked before the count is read: a count nobody waits for is not stored.
-            preso();
-            if (!SeguitoPer(RispostaBlocco, lid))
-                return nonPreso();
-            DecodificoIniettoriCD(r);
-            return seguoAltrimenti(r, Seguito::Nessuno());
+            return preso([r, lid] {
+                if (!SeguitoPer(RispostaBlocco, lid))
+                    return nonPreso();
+                DecodificoIniettoriCD(r);
+                return seguoAltrimenti(r, Seguito::Nessuno());
+            });
         // Blocks whose reader decodes them itself, under its page and request.
         case idlocale::DeformazioneVivo:
-            preso();
-            return seguoAltrimenti(r, Seguito::Libero());
+            return preso([r] { return seguoAltrimenti(r, Seguito::Libero()); });
         case idlocale::BloccoC8:
-            preso();
-            return seguoAltrimenti(r, nonPreso());
+            return preso([r] { return seguoAltrimenti(r, nonPreso()); });
         default:
             return seguoAltrimenti(r, Seguito::Nessuno());
         }

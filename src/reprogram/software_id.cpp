@@ -51,9 +51,9 @@ std::optional<QString> rigaE0000(const fs::path& file, qsizetype piuLungaDi = -1
 QString LeggoNomeSWDaIntestazione(const fs::path& file)
 {
     // a slow read does not eat the reply's time-out
-    const TimeoutSospeso sospeso;
+    const auto righe = InAttesaEsterna([&] { return LeggoRighe(file); });
     QString id;
-    if (const auto righe = LeggoRighe(file); righe && !righe->isEmpty()) {
+    if (righe && !righe->isEmpty()) {
         const QString prima = righe->front();
         if (!prima.startsWith(QLatin1Char('S')))
             id = decodifico(prima.left(22));

@@ -42,7 +42,7 @@ TEST(RecuperoPagineInfo, TimeOutByPageCode)
         CodaScrittura.Indice = 3;
         CodaScrittura.Codice[0] = 500;
         bool conta = true;
-        RecuperoPaginaDopoTimeout(conta);
+        EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
         const char* form = c.pagina == 8 ? "CancECU" : "VisInf";
         for (auto& [nome, p] : b.pagine) {
             EXPECT_EQ(p->abilitata(), nome == QLatin1String(form)) << nome.toStdString();

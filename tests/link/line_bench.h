@@ -63,7 +63,7 @@ struct ProgrammaMinimo : PortaCollegamento, PortaNavigazione {
         if (paginaPersa)
             paginaPersa();
     }
-    void recuperoPaginaDopoTimeout(bool&) override {}
+    Seguito recuperoPaginaDopoTimeout(bool&) override { return Seguito::Nessuno(); }
     void fineDurataNeg() override {}
     void segnalazioneDiagnosi(const Bytes&) override {}
     void azzeroIndicatoreDiagnosi() override {}

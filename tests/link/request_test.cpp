@@ -252,25 +252,48 @@ TEST(Richiesta, LaPausaELaSuaContabilita)
              EXPECT_FALSE(TimeoutAttivo());
              EXPECT_EQ(CodiceRichiesta, 9999);
          }},
-        {"a slow step under TimeoutSospeso takes virtual time without a time-out",
+        {"a slow step handed as a wait outside the link takes virtual time without a time-out",
          [](BancoRichiesta& b, std::vector<std::string>&) {
              b.ecu->setMute(true);
              b.invio({0x21, 0xA7}, 500);
-             {
-                 const TimeoutSospeso sospeso;
+             const int letti = InAttesaEsterna([&b] {
                  EXPECT_FALSE(TimeoutAttivo());
                  b.loop.waitUntil(b.loop.monotonicMicros() + 3'000'000); // a disk walk
-             }
+                 return 7;
+             });
+             EXPECT_EQ(letti, 7) << "what the step found is given back";
              EXPECT_TRUE(TimeoutAttivo());
              b.loop.advance(1900);
              EXPECT_EQ(CodiceRichiesta, 500) << "the time-out counts again in full after the step";
              b.loop.advance(200);
              EXPECT_EQ(CodiceRichiesta, -1);
          }},
-        {"TimeoutSospeso starts no time-out that was not running",
+        {"a wait outside the link starts no time-out that was not running",
          [](BancoRichiesta&, std::vector<std::string>&) {
-             { const TimeoutSospeso sospeso; }
+             InAttesaEsterna([] {});
              EXPECT_FALSE(TimeoutAttivo());
+         }},
+        {"the decision handed back after the wait is carried out once the count is back",
+         [](BancoRichiesta& b, std::vector<std::string>& e) {
+             b.ecu->setMute(true);
+             b.invio({0x21, 0xA7}, 500);
+             EseguoSeguito(Seguito::AttesaEsterna([&b, &e] {
+                 b.loop.waitUntil(b.loop.monotonicMicros() + 3'000'000); // the fitter reads a question
+                 e.push_back("answered");
+                 return Seguito::Fine();
+             }));
+             EXPECT_EQ(e, std::vector<std::string>{"answered"});
+             EXPECT_FALSE(TimeoutAttivo()) << "the count the wait gave back is the ended request's";
+             EXPECT_EQ(CodiceRichiesta, -1);
+             EXPECT_TRUE(PossoInviare());
+         }},
+        {"a step that throws still gives the count back",
+         [](BancoRichiesta& b, std::vector<std::string>&) {
+             b.ecu->setMute(true);
+             b.invio({0x21, 0xA7}, 500);
+             EXPECT_THROW(InAttesaEsterna([] { throw std::runtime_error("disk"); }), std::runtime_error);
+             EXPECT_TRUE(TimeoutAttivo());
+             EXPECT_EQ(CodiceRichiesta, 500);
          }},
     };
     for (const Caso& c : casi) {

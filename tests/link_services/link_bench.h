@@ -42,7 +42,7 @@ inline const std::filesystem::path& DatabaseCampione()
 // identity are the real ones; the home menu's repaint is counted.
 struct ProgrammaSopraIlCollegamento : ProgrammaMinimo, PortaIdentificazione {
     std::function<void()> menu;
-    void recuperoPaginaDopoTimeout(bool& conta) override { RecuperoPaginaDopoTimeout(conta); }
+    Seguito recuperoPaginaDopoTimeout(bool& conta) override { return RecuperoPaginaDopoTimeout(conta); }
     void fineDurataNeg() override { RipristinoSegnalazione1(); }
     void segnalazioneDiagnosi(const Bytes& d) override { AggiornoSegnalazioneDiagnosi(d); }
     void azzeroIndicatoreDiagnosi() override { AzzeroIndicatoreDiagnosi(); }

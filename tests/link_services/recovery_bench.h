@@ -113,15 +113,15 @@ struct BancoRecupero : BancoCollegamento {
 // ECU unless the refusal came with code 0x80. The pages' real rows are tested
 // with the pages.
 template <Pagina P, bool ConReset>
-bool RifiutoDiProva(int c, bool senzaReset)
+EsitoRifiuto RifiutoDiProva(int c, bool senzaReset)
 {
     recupero::dopoRifiuto(P, c, senzaReset);
     recupero::abilito(P);
     if (ConReset && !senzaReset)
-        ResettoCentralina(9999);
-    else if (ConReset)
+        return {ResettoCentralina(9999)};
+    if (ConReset)
         CodiceRichiesta = -1;
-    return false;
+    return {Seguito::Nessuno()};
 }
 
 inline void RegistroRigheDiProva()
@@ -159,7 +159,7 @@ void VerificoTimeout(const CasoTimeout& c)
     CodaScrittura.Indice = 3;
     CodaScrittura.Codice[0] = 500;
     bool conta = true;
-    RecuperoPaginaDopoTimeout(conta);
+    EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
     for (auto& [nome, p] : b.pagine) {
         EXPECT_EQ(p->abilitata(), nome == QLatin1String(c.abilitata)) << nome.toStdString();
         const std::vector<int> attese = nome == QLatin1String(c.chiamata) ? std::vector<int>{c.codice} : std::vector<int>{};

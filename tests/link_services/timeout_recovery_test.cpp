@@ -33,25 +33,34 @@ TEST(RecuperoTimeout, RigheRegistrateDallaPagina)
     BancoRecupero b;
     RigheProprie = 0;
     // the rows registered first
-    const RigaTimeout prime[] = {{Pagina::TranRil, [](int, bool&) {}}};
-    const RigaRifiuto primiRifiuti[] = {{300, 309, -1, [](int, bool) { return false; }}};
+    const RigaTimeout prime[] = {{Pagina::TranRil, [](int, bool&) { return Seguito::Nessuno(); }}};
+    const RigaRifiuto primiRifiuti[] = {{300, 309, -1, [](int, bool) { return EsitoRifiuto{Seguito::Nessuno()}; }}};
     RegistroRecuperoPagine(prime, primiRifiuti);
-    const RigaTimeout proprie[] = {{Pagina::TranRil, [](int, bool&) { ++RigheProprie; }}};
-    const RigaRifiuto rifiuti[] = {{300, 309, -1, [](int, bool) { RigheProprie += 10; return false; }},
-                                   {5000, 5009, -1, [](int, bool) { RigheProprie += 100; return false; }}};
+    const RigaTimeout proprie[] = {{Pagina::TranRil, [](int, bool&) {
+        ++RigheProprie;
+        return Seguito::Nessuno();
+    }}};
+    const RigaRifiuto rifiuti[] = {{300, 309, -1, [](int, bool) {
+                                       RigheProprie += 10;
+                                       return EsitoRifiuto{Seguito::Nessuno()};
+                                   }},
+                                   {5000, 5009, -1, [](int, bool) {
+                                       RigheProprie += 100;
+                                       return EsitoRifiuto{Seguito::Nessuno()};
+                                   }}};
     RegistroRecuperoPagine(proprie, rifiuti);
     bool conta = true;
     CodicePagina = std::uint8_t(CodiceDi(Pagina::TranRil));
     CodiceRichiesta = 301;
-    RecuperoPaginaDopoTimeout(conta);
+    EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
     EXPECT_EQ(RigheProprie, 1);
     EXPECT_TRUE(b.pagina("TranRil").timeout.empty());
     // 300-309 keeps its earlier row; a range nobody had gets the page's own
     CodiceRichiesta = 302;
-    RecuperoPaginaDopoRifiuto(false);
+    EseguoSeguito(RecuperoPaginaDopoRifiuto(false).seguito);
     EXPECT_EQ(RigheProprie, 1);
     CodiceRichiesta = 5003;
-    RecuperoPaginaDopoRifiuto(false);
+    EseguoSeguito(RecuperoPaginaDopoRifiuto(false).seguito);
     EXPECT_EQ(RigheProprie, 101);
     AzzeroRecuperoPagine();
 }

@@ -99,7 +99,7 @@ TEST(RecuperoTimeoutPagine, LivePageCyclesAndDialogStatus)
     b.pagina("VisualDati").inTimeout = [] { RipristinoCicloVivo(false); };
     CodicePagina = 6;
     bool conta = true;
-    RecuperoPaginaDopoTimeout(conta);
+    EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
     EXPECT_FALSE(ListaCiclica.Messaggio[0].empty());
     EXPECT_TRUE(ListaCiclica.Messaggio[1].empty());
     EXPECT_TRUE(ListaCiclica.Messaggio[2].empty());
@@ -113,7 +113,7 @@ TEST(RecuperoTimeoutPagine, LivePageCyclesAndDialogStatus)
     ListaCiclica.Messaggio[1] = CreoTrama({0x30});
     ListaCiclica.Indice = 1;
     CodicePagina = 7;
-    RecuperoPaginaDopoTimeout(conta);
+    EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
     EXPECT_TRUE(ListaCiclica.Messaggio[1].empty());
     EXPECT_EQ(ListaCiclica.Indice, 0);
 }
@@ -139,7 +139,7 @@ TEST(RecuperoTimeoutPagine, EndedCalibrationKeepsItsRestoreWrites)
         CodicePagina = std::uint8_t(c.pagina);
         CodiceRichiesta = c.codice;
         bool conta = true;
-        RecuperoPaginaDopoTimeout(conta);
+        EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
         if (!c.chiusa) {
             EXPECT_EQ(CodaScrittura.Codice[0], 297);
             EXPECT_EQ(CodaScrittura.Indice, 0);
@@ -207,7 +207,7 @@ TEST(RecuperoTimeoutPagine, AStoppedRunSendsNothingMoreOfItselfOnTheNewLink)
         CodiceRichiesta = c.codice;
         PreparoMessaggio({0x27, 0x01}, c.codice, 2000, 100);
         bool conta = true;
-        RecuperoPaginaDopoTimeout(conta);
+        EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
         EXPECT_EQ(!RichiestaSingola.Messaggio.empty(), c.resta);
     }
 }
@@ -289,7 +289,7 @@ TEST(RecuperoTimeoutPagine, EveryTuningPageTakesNoEditAfterATimeOut)
         CodicePagina = std::uint8_t(CodiceDi(r.pagina));
         CodiceRichiesta = -1;
         bool conta = true;
-        RecuperoPaginaDopoTimeout(conta);
+        EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
         EXPECT_EQ(attiva, std::optional<bool>(false)) << "option " << r.opzioneTaratura;
     }
 }

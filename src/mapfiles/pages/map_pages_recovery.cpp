@@ -15,34 +15,35 @@ using namespace recupero;
 namespace {
 
 const RigaRifiuto RifiutiLettura[] = {
-    RifiutoDellaPagina(Pagina::LeggoOwl, [](int c, bool s) -> bool {
+    RifiutoDellaPagina(Pagina::LeggoOwl, [](int c, bool s) -> EsitoRifiuto {
         abilito(Pagina::LeggoOwl);
         dopoRifiuto(Pagina::LeggoOwl, c, s);
         ScaricoForm(Pagina::LeggoOwl);
-        return false;
+        return {Seguito::Nessuno(), false};
     }),
 };
 
 const RigaTimeout TimeoutUpLoad[] = {
     {Pagina::UpLoad,
-     [](int c, bool&) {
+     [](int c, bool&) -> Seguito {
          abilito(Pagina::UpLoad);
          if (CodiceDellaPagina(Pagina::UpLoad, c)) {
              SvuotoCodaScrittura();
              dopoTimeout(Pagina::UpLoad, c);
          }
+         return Seguito::Nessuno();
      }},
 };
 
 const RigaRifiuto RifiutiUpLoad[] = {
-    RifiutoDellaPagina(Pagina::UpLoad, [](int c, bool s) -> bool {
+    RifiutoDellaPagina(Pagina::UpLoad, [](int c, bool s) -> EsitoRifiuto {
         if (PaginaAperta(Pagina::UpLoad)) {
             dopoRifiuto(Pagina::UpLoad, c, s);
             abilito(Pagina::UpLoad);
         } else if (PaginaAperta(Pagina::Diagnostica)) {
             abilito(Pagina::Diagnostica);
         }
-        return false;
+        return {Seguito::Nessuno(), false};
     }),
 };
 

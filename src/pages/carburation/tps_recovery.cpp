@@ -17,7 +17,7 @@ constexpr int Uscita = 292;
 
 const RigaTimeout Timeout[] = {
     {Pagina::T_TPS,
-     [](int c, bool&) {
+     [](int c, bool&) -> Seguito {
          abilito(Pagina::T_TPS);
          SvuotoCodaScrittura();
          ImpostoVoceCiclica(2, {});
@@ -28,17 +28,18 @@ const RigaTimeout Timeout[] = {
              SvuotoCodaScrittura();
          if (c == Uscita)
              chiudoFineGuidata(Pagina::T_TPS);
+         return Seguito::Nessuno();
      }},
 };
 
 const RigaRifiuto Rifiuti[] = {
-    RifiutoDellaPagina(Pagina::T_TPS, [](int c, bool s) -> bool {
+    RifiutoDellaPagina(Pagina::T_TPS, [](int c, bool s) -> EsitoRifiuto {
         abilito(Pagina::T_TPS);
         SvuotoCodaScrittura();
         const bool calibrazione = dopoRifiuto(Pagina::T_TPS, c, s);
         if (!calibrazione && c == Uscita)
             chiudoFineGuidata(Pagina::T_TPS);
-        return calibrazione;
+        return {Seguito::Nessuno(), calibrazione};
     }),
 };
 

@@ -16,24 +16,25 @@ namespace {
 
 const RigaTimeout TimeoutAttuatori[] = {
     {Pagina::TestAttuatori,
-     [](int c, bool&) {
+     [](int c, bool&) -> Seguito {
          annulloCommutatore();
          dopoTimeout(Pagina::TestAttuatori, c);
          // the test's own cyclic request goes with it
          ImpostoVoceCiclica(1, {});
          RiavvioCiclo();
          abilito(Pagina::TestAttuatori);
+         return Seguito::Nessuno();
      }},
 };
 
 const RigaRifiuto RifiutiAttuatori[] = {
-    RifiutoDellaPagina(Pagina::TestAttuatori, [](int c, bool s) -> bool {
+    RifiutoDellaPagina(Pagina::TestAttuatori, [](int c, bool s) -> EsitoRifiuto {
         abilito(Pagina::TestAttuatori);
         annulloCommutatore();
         dopoRifiuto(Pagina::TestAttuatori, c, s);
         if (c == codicetest::Chiusura)
             chiudo(Pagina::TestAttuatori);
-        return false;
+        return {Seguito::Nessuno(), false};
     }),
 };
 
@@ -57,17 +58,18 @@ bool rifiutoSerbatoio(int c, bool s, int uscita)
 
 const RigaTimeout TimeoutSerbatoio[] = {
     {Pagina::Serbatoio,
-     [](int c, bool&) {
+     [](int c, bool&) -> Seguito {
          abilito(Pagina::Serbatoio);
          dopoTimeout(Pagina::Serbatoio, c);
          if (c == codiceserbatoio::Chiusura)
              chiudoFineGuidata(Pagina::Serbatoio);
+         return Seguito::Nessuno();
      }},
 };
 
 const RigaRifiuto RifiutiSerbatoio[] = {
-    RifiutoDellaPagina(Pagina::Serbatoio, [](int c, bool s) -> bool { return rifiutoSerbatoio(c, s, codiceserbatoio::Chiusura); }),
-    {410, 419, -1, [](int c, bool s) -> bool { return rifiutoSerbatoio(c, s, codiceserbatoio::CopiaChiusura); }},
+    RifiutoDellaPagina(Pagina::Serbatoio, [](int c, bool s) -> EsitoRifiuto { return {Seguito::Nessuno(), rifiutoSerbatoio(c, s, codiceserbatoio::Chiusura)}; }),
+    {410, 419, -1, [](int c, bool s) -> EsitoRifiuto { return {Seguito::Nessuno(), rifiutoSerbatoio(c, s, codiceserbatoio::CopiaChiusura)}; }},
 };
 
 } // namespace

@@ -151,8 +151,6 @@ Bytes RigaB5Deformazione(int sonda, bool ant, int riga, bool valoriLetti)
 void MandoParametriDeformazione(int modo, int& posizione, Invio invio, int codice)
 {
     {
-        // A request in flight keeps its time-out, counted again once the queue is built.
-        const TimeoutSospeso sospeso;
         CodaRichieste coda(CodaScrittura, posizione);
         if (modo == mododeformazione::Correnti || modo == mododeformazione::Letti) {
             for (int p = 0; p < 2; ++p)

@@ -403,7 +403,6 @@ void Deformazione::sceltaSonda(int n)
         return;
     StatoDeformazione.SondaSelezionata = n;
     ImpostoVoceCiclica(0, CreoTrama(RichiestaLettura(idlocale::DeformazioneVivo, {std::uint8_t(n)})));
-    TimeoutSospeso sospeso;
     visualizzoParametri(n);
 }
 
@@ -693,16 +692,13 @@ void Deformazione::confermoBlocco(QTableWidget* g, const Blocco& b)
         valori.push_back(riga);
     }
     CodaRichieste coda;
-    {
-        TimeoutSospeso sospeso;
-        for (std::size_t i = 0; i < righe.size(); ++i) {
-            double celle[16];
-            for (int c = 0; c < 16; ++c) {
-                celle[c] = valori[i][std::size_t(c)];
-                mappa[righe[i]][c].Valore = celle[c];
-            }
-            coda.metto(RigaB5Deformazione(SottoIdDeformazione(p, a, righe[i]), celle), codicedeformazione::Mappe);
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        double celle[16];
+        for (int c = 0; c < 16; ++c) {
+            celle[c] = valori[i][std::size_t(c)];
+            mappa[righe[i]][c].Valore = celle[c];
         }
+        coda.metto(RigaB5Deformazione(SottoIdDeformazione(p, a, righe[i]), celle), codicedeformazione::Mappe);
     }
     cambiata_ = true;
     coda.avvio();

@@ -15,7 +15,7 @@ namespace {
 
 const RigaTimeout TimeoutDeformazione[] = {
     {Pagina::Deformazione,
-     [](int c, bool&) {
+     [](int c, bool&) -> Seguito {
          abilito(Pagina::Deformazione);
          annulloCommutatore();
          dopoTimeout(Pagina::Deformazione, c);
@@ -24,17 +24,18 @@ const RigaTimeout TimeoutDeformazione[] = {
              SvuotoCodaScrittura();
          if (c == codicedeformazione::Chiusura)
              chiudo(Pagina::Deformazione);
+         return Seguito::Nessuno();
      }},
 };
 
 const RigaRifiuto RifiutiDeformazione[] = {
-    RifiutoDellaPagina(Pagina::Deformazione, [](int c, bool s) -> bool {
+    RifiutoDellaPagina(Pagina::Deformazione, [](int c, bool s) -> EsitoRifiuto {
         abilito(Pagina::Deformazione);
         annulloCommutatore();
         dopoRifiuto(Pagina::Deformazione, c, s);
         if (c == codicedeformazione::Chiusura)
             chiudo(Pagina::Deformazione);
-        return false;
+        return {Seguito::Nessuno(), false};
     }),
 };
 

@@ -301,19 +301,20 @@ using namespace recupero;
 
 const RigaTimeout TimeoutCancECU[] = {
     {Pagina::CancECU,
-     [](int c, bool&) {
+     [](int c, bool&) -> Seguito {
          abilito(Pagina::CancECU);
          SvuotoCodaScrittura();
          dopoTimeout(Pagina::CancECU, c);
+         return Seguito::Nessuno();
      },
      DopoRiaggancio::SoloLetture},
 };
 
 const RigaRifiuto RifiutiCancECU[] = {
-    RifiutoDellaPagina(Pagina::CancECU, [](int c, bool s) -> bool {
+    RifiutoDellaPagina(Pagina::CancECU, [](int c, bool s) -> EsitoRifiuto {
         dopoRifiuto(Pagina::CancECU, c, s);
         abilito(Pagina::CancECU);
-        return false;
+        return {Seguito::Nessuno(), false};
     }),
 };
 

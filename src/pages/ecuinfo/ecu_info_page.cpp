@@ -432,21 +432,21 @@ using namespace recupero;
 
 const RigaTimeout TimeoutVisInf[] = {
     {Pagina::VisInf,
-     [](int c, bool&) {
+     [](int c, bool&) -> Seguito {
          abilito(Pagina::VisInf);
          if (c == codiceobd::IdentificazioneUscita)
              chiudo(Pagina::VisInf);
-         EseguoSeguito(Seguito::Fine());
+         return Seguito::Fine();
      }},
 };
 
 const RigaRifiuto RifiutiVisInf[] = {
-    RifiutoDellaPagina(Pagina::VisInf, [](int c, bool s) -> bool {
+    RifiutoDellaPagina(Pagina::VisInf, [](int c, bool s) -> EsitoRifiuto {
         abilito(Pagina::VisInf);
         dopoRifiuto(Pagina::VisInf, c, s);
         if (c == codiceobd::IdentificazioneUscita)
             chiudo(Pagina::VisInf);
-        return false;
+        return {Seguito::Nessuno(), false};
     }),
 };
 

@@ -1304,10 +1304,8 @@ void ModiLight::esci()
             LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")), 0);
         if (esito == EsitoSi) {
             QString errore;
-            const EsitoSalvataggioAff s = [&errore] {
-                const TimeoutSospeso sospeso;
-                return SalvoParametriModiLightSuFile(PercorsoImmagineMappa(), &errore);
-            }();
+            const EsitoSalvataggioAff s =
+                InAttesaEsterna([&errore] { return SalvoParametriModiLightSuFile(PercorsoImmagineMappa(), &errore); });
             if (s == EsitoSalvataggioAff::Errore) {
                 // Kept changes that cannot be written are not kept: stay on the page.
                 qWarning().noquote() << "map image:" << errore;

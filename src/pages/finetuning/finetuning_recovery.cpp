@@ -16,17 +16,18 @@ constexpr int Uscita = 282;
 
 const RigaTimeout Timeout[] = {
     {Pagina::ModiLight,
-     [](int c, bool&) {
+     [](int c, bool&) -> Seguito {
          abilito(Pagina::ModiLight);
          annulloCommutatore();
          const bool calibrazione = dopoTimeout(Pagina::ModiLight, c);
          if (!calibrazione && c == Uscita)
              chiudo(Pagina::ModiLight);
+         return Seguito::Nessuno();
      }},
 };
 
 const RigaRifiuto Rifiuti[] = {
-    RifiutoDellaPagina(Pagina::ModiLight, [](int c, bool s) -> bool {
+    RifiutoDellaPagina(Pagina::ModiLight, [](int c, bool s) -> EsitoRifiuto {
         SvuotoCodaScrittura();
         abilito(Pagina::ModiLight);
         // a refused write of the idle calibration ends it with its restore writes
@@ -34,7 +35,7 @@ const RigaRifiuto Rifiuti[] = {
         if (c == Uscita)
             chiudo(Pagina::ModiLight);
         annulloCommutatore();
-        return calibrazione;
+        return {Seguito::Nessuno(), calibrazione};
     }),
 };
 

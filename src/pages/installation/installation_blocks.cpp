@@ -21,10 +21,7 @@ void aggiungo(Bytes& d, double v, int larghezza)
 void accodo(int posizione, std::uint8_t lid, const Bytes& dati, Invio invio, int codice)
 {
     CodaRichieste coda(CodaScrittura, posizione);
-    {
-        const TimeoutSospeso sospeso;
-        coda.scrivo(lid, dati, codice).chiudo();
-    }
+    coda.scrivo(lid, dati, codice).chiudo();
     if (invio == Invio::Avvio)
         AvvioLista();
 }

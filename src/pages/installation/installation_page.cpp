@@ -1380,10 +1380,9 @@ bool T_Impianto::controlliCoerenza(bool guidata)
 
 void T_Impianto::salvoEScrivo(bool guidata, bool azzeroDiagnosi, bool ricalcolo)
 {
-    const EsitoSalvataggioImpianto esito = [&] {
-        const TimeoutSospeso sospeso; // held while the disk is written
-        return SalvoDatiImpianto(PercorsoImmagineMappa(), azzeroDiagnosi, ricalcolo);
-    }();
+    // the disk's write is no time of the ECU's
+    const EsitoSalvataggioImpianto esito =
+        InAttesaEsterna([&] { return SalvoDatiImpianto(PercorsoImmagineMappa(), azzeroDiagnosi, ricalcolo); });
     if (!esito.ok) {
         // Nothing was saved and nothing is sent: the page stays as it was.
         StatoProceduraGuidata.PassoCorrente = passoIngresso_;

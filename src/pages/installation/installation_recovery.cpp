@@ -17,12 +17,12 @@ const RigaTimeout Timeout[] = {
 };
 
 const RigaRifiuto Rifiuti[] = {
-    RifiutoDellaPagina(Pagina::T_Impianto, [](int c, bool s) -> bool {
+    RifiutoDellaPagina(Pagina::T_Impianto, [](int c, bool s) -> EsitoRifiuto {
         dopoRifiuto(Pagina::T_Impianto, c, s);
         abilito(Pagina::T_Impianto);
         if (c == codiceimpianto::Chiusura)
             chiudoFineGuidata(Pagina::T_Impianto);
-        return false;
+        return {Seguito::Nessuno(), false};
     }),
 };
 

@@ -16,24 +16,25 @@ constexpr int Uscita = 252;
 
 const RigaTimeout Timeout[] = {
     {Pagina::T_Lambda,
-     [](int c, bool&) {
+     [](int c, bool&) -> Seguito {
          abilito(Pagina::T_Lambda);
          if (!CodiceDellaPagina(Pagina::T_Lambda, c))
-             return;
+             return Seguito::Nessuno();
          SvuotoCodaScrittura();
          dopoTimeout(Pagina::T_Lambda, c);
          if (c == Uscita)
              chiudoFineGuidata(Pagina::T_Lambda);
+         return Seguito::Nessuno();
      }},
 };
 
 const RigaRifiuto Rifiuti[] = {
-    RifiutoDellaPagina(Pagina::T_Lambda, [](int c, bool s) -> bool {
+    RifiutoDellaPagina(Pagina::T_Lambda, [](int c, bool s) -> EsitoRifiuto {
         abilito(Pagina::T_Lambda);
         dopoRifiuto(Pagina::T_Lambda, c, s);
         if (c == Uscita)
             chiudoFineGuidata(Pagina::T_Lambda);
-        return false;
+        return {Seguito::Nessuno(), false};
     }),
 };
 

@@ -22,21 +22,21 @@ void abilitoPaginaVivaAperta()
 }
 
 const RigaTimeout Timeout[] = {
-    {Pagina::VisualDati, [](int, bool&) { recuperoVivo(Pagina::VisualDati, false); }},
+    {Pagina::VisualDati, [](int, bool&) -> Seguito { return recuperoVivo(Pagina::VisualDati, false); }},
 };
 
 const RigaRifiuto Rifiuti[] = {
     // the live page's own read, refused under it or under one of its dialogs
-    {200, 200, -1, [](int, bool) -> bool {
+    {200, 200, -1, [](int, bool) -> EsitoRifiuto {
          abilitoPaginaVivaAperta();
-         return false;
+         return {Seguito::Nessuno(), false};
      }},
-    RifiutoDellaPagina(Pagina::VisualDati, [](int c, bool s) -> bool {
+    RifiutoDellaPagina(Pagina::VisualDati, [](int c, bool s) -> EsitoRifiuto {
         abilitoPaginaVivaAperta();
         // the live page stops its OBD requests
         dopoRifiuto(Pagina::VisualDati, c, s);
         annulloCommutatore();
-        return false;
+        return {Seguito::Nessuno(), false};
     }),
 };
 

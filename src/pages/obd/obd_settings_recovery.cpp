@@ -21,19 +21,20 @@ void ChiudoSeUscita(int c)
 
 const RigaTimeout Timeout[] = {
     {Pagina::T_ParOBD,
-     [](int c, bool&) {
+     [](int c, bool&) -> Seguito {
          dopoTimeout(Pagina::T_ParOBD, c);
          abilito(Pagina::T_ParOBD);
          ChiudoSeUscita(c);
+         return Seguito::Nessuno();
      }},
 };
 
 const RigaRifiuto Rifiuti[] = {
-    RifiutoDellaPagina(Pagina::T_ParOBD, [](int c, bool s) -> bool {
+    RifiutoDellaPagina(Pagina::T_ParOBD, [](int c, bool s) -> EsitoRifiuto {
         dopoRifiuto(Pagina::T_ParOBD, c, s);
         abilito(Pagina::T_ParOBD);
         ChiudoSeUscita(c);
-        return false;
+        return {Seguito::Nessuno(), false};
     }),
 };
 

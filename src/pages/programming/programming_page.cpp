@@ -332,11 +332,10 @@ void TaraturaA::alloScaricamento()
 
 void TaraturaA::caricoAlbero()
 {
-    // a slow folder walk does not eat the reply's time-out
-    const TimeoutSospeso sospeso;
     RichiestaAlbero r = AlberoProgrammazione(ConfigurazioneCentralina.LockHard);
     r.CartellaDaTrovare = UltimiPercorsi.SalvaOnline;
-    albero_ = CreoElencoFile(r, ElencoLoghiMarchi());
+    // a slow folder walk does not eat the reply's time-out
+    albero_ = InAttesaEsterna([&] { return CreoElencoFile(r, ElencoLoghiMarchi()); });
     mostroAlbero();
     percorsoMappe_.clear();
     cartellaRadice_.clear();

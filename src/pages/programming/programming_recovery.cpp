@@ -20,30 +20,29 @@ namespace {
 
 const RigaTimeout TimeoutTaratura[] = {
     {Pagina::TaraturaA,
-     [](int c, bool&) {
+     [](int c, bool&) -> Seguito {
          abilito(Pagina::TaraturaA);
          if (CodiceDellaPagina(Pagina::TaraturaA, c))
              SvuotoCodaScrittura();
          dopoTimeout(Pagina::TaraturaA, c);
+         return Seguito::Nessuno();
      },
      DopoRiaggancio::SoloLetture},
 };
 
 const RigaRifiuto RifiutiTaratura[] = {
-    RifiutoDellaPagina(Pagina::TaraturaA, [](int c, bool senzaReset) -> bool {
+    RifiutoDellaPagina(Pagina::TaraturaA, [](int c, bool senzaReset) -> EsitoRifiuto {
         dopoRifiuto(Pagina::TaraturaA, c, senzaReset);
         abilito(Pagina::TaraturaA);
         if (senzaReset)
-            EseguoSeguito(Seguito::Fine());
-        else
-            ResettoCentralina(codicecollegamento::ResetDopoRifiuto);
-        return false;
+            return {Seguito::Fine()};
+        return {ResettoCentralina(codicecollegamento::ResetDopoRifiuto)};
     }),
 };
 
 const RigaTimeout TimeoutTunnel[] = {
     {Pagina::InizioTunnel,
-     [](int c, bool&) {
+     [](int c, bool&) -> Seguito {
          abilito(Pagina::InizioTunnel);
          if (c == codiceprocesso::RiconnessioneMappaAvvio) {
              SvuotoCodaScrittura();
@@ -53,21 +52,20 @@ const RigaTimeout TimeoutTunnel[] = {
                  CodaScrittura.Codice[0] = -1;
          }
          dopoTimeout(Pagina::InizioTunnel, c);
+         return Seguito::Nessuno();
      },
      DopoRiaggancio::SoloLetture},
     {Pagina::FineTunnel, timeoutPagina<Pagina::FineTunnel>},
 };
 
 const RigaRifiuto RifiutiTunnel[] = {
-    RifiutoDellaPagina(Pagina::InizioTunnel, [](int c, bool senzaReset) -> bool {
+    RifiutoDellaPagina(Pagina::InizioTunnel, [](int c, bool senzaReset) -> EsitoRifiuto {
         SvuotoCodaScrittura();
         dopoRifiuto(Pagina::InizioTunnel, c, senzaReset);
         abilito(Pagina::InizioTunnel);
         if (senzaReset)
-            EseguoSeguito(Seguito::Fine());
-        else
-            ResettoCentralina(codicecollegamento::ResetDopoRifiutoAvvio);
-        return false;
+            return {Seguito::Fine()};
+        return {ResettoCentralina(codicecollegamento::ResetDopoRifiutoAvvio)};
     }),
     RifiutoDellaPagina(Pagina::FineTunnel, rifiutoPagina<Pagina::FineTunnel>),
 };

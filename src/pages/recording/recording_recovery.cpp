@@ -12,11 +12,11 @@ using namespace recupero;
 namespace {
 
 const RigaTimeout TimeoutMemorf[] = {
-    {Pagina::Memorf, [](int, bool&) { recuperoVivo(Pagina::Memorf, true); }},
+    {Pagina::Memorf, [](int, bool&) -> Seguito { return recuperoVivo(Pagina::Memorf, true); }},
 };
 
 const RigaTimeout TimeoutImpReg[] = {
-    {Pagina::ImpReg, [](int, bool&) { recuperoVivo(Pagina::ImpReg, true); }},
+    {Pagina::ImpReg, [](int, bool&) -> Seguito { return recuperoVivo(Pagina::ImpReg, true); }},
 };
 
 } // namespace

@@ -187,13 +187,10 @@ Bytes DatiBloccoC8(bool letti)
 
 void PreparoScritturaGiri(Valori valori, int codice)
 {
-    {
-        TimeoutSospeso sospeso;
-        CodaRichieste()
-            .scrivo(idlocale::ModoCalibrazione, {0x00}, codice)
-            .scrivo(idlocale::BloccoC8, DatiBloccoC8(valori == Valori::Letti), codice)
-            .chiudo();
-    }
+    CodaRichieste()
+        .scrivo(idlocale::ModoCalibrazione, {0x00}, codice)
+        .scrivo(idlocale::BloccoC8, DatiBloccoC8(valori == Valori::Letti), codice)
+        .chiudo();
     AvvioLista();
 }
 

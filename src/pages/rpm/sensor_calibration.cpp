@@ -111,10 +111,7 @@ Bytes DatiBloccoTaratura(Sensore s)
 void MandoTaratura(Sensore s)
 {
     const DescrizioneSensore& ds = Descrizione(s);
-    {
-        TimeoutSospeso sospeso;
-        CodaRichieste().scrivo(ds.idLocale, DatiBloccoTaratura(s), ds.codiceScrittura).chiudo();
-    }
+    CodaRichieste().scrivo(ds.idLocale, DatiBloccoTaratura(s), ds.codiceScrittura).chiudo();
     AvvioLista();
 }
 

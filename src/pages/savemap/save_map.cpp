@@ -197,10 +197,10 @@ void ControlloreSalvaOWL::apro()
 
 void ControlloreSalvaOWL::riempioAlbero()
 {
-    TimeoutSospeso pausa; // held while the disk is walked or written
     RichiestaAlbero r = AlberoSalvaMappa(guidata_, ImpiantoMetano());
     r.CartellaDaTrovare = UltimiPercorsi.SalvaOnline;
-    albero_ = CreoElencoFile(r, ElencoLoghiMarchi());
+    // the folder walk is no time of the ECU's
+    albero_ = InAttesaEsterna([&] { return CreoElencoFile(r, ElencoLoghiMarchi()); });
     NodoUltimoPercorso = albero_.IndiceTrovato;
     vista_.mostroAlbero(albero_);
 }
@@ -346,59 +346,61 @@ void ControlloreSalvaOWL::salvo()
     };
     bool programmo = false;
     try {
-        TimeoutSospeso pausa; // held while the disk is walked or written
-        // What is missing is named, and the keys go where it is filled.
-        const std::optional<CampoMappa> vuoto = PrimoCampoVuoto(campi_);
-        if (carburante_.isEmpty() || vuoto) {
-            vista_.beep();
-            chiestoCarburante_ = carburante_.isEmpty();
-            vista_.fuocoScelta(carburante_.isEmpty() ? std::nullopt : vuoto);
-            vista_.segnalazione(Riga::Segnalazione1,
-                                carburante_.isEmpty() ? testo("SEGNALAZIONE1.0") : LeggoTestoLingua(Sezione, ChiaveCampoVuoto(*vuoto)));
-            return;
-        }
-        const NomiMappaUtente nomi = NomiDaCampi(carburante_, campi_);
-        // A pasted name is checked here as typed keys are: one folder or file
-        // name each, and the folder under USER_MAPS.
-        const auto base = BaseMappaUtente(nomi);
-        if (!base) {
-            errore("NOME_NON_VALIDO");
-            return;
-        }
-        UltimiPercorsi.SalvaOnline = PercorsoRelativoMappa(nomi);
-        UltimiPercorsi.SalvaFileOnline = campi_.NomeOwlMod;
-        ScrivoImpostazioni(FileImpostazioni(),
-                           {{QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAONLINE"), UltimiPercorsi.SalvaOnline},
-                            {QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAFILEONLINE"), nomi.NomeFile}});
-        // The fine-tuning page's pending corrections belong to the map being saved.
-        AzzeroCorrezioniModello();
-        const fs::path b = *base;
-        UltimaMappaSalvata = QString::fromStdString(b.string());
-
-        // The second guided save writes over the map of the first without asking.
-        const bool chiedo = !guidata_ || paginaPasso_ != 8;
-        if (chiedo && EsisteCoppiaMappa(b, ConfigurazioneCentralina.EstensioneMappa, EstensioneCopiaEdizione())) {
-            vista_.beep();
-            if (!vista_.confermoSostituzione(TestoConNome(
-                    segnalazioni("SOSTITUISCO_MAPPA_UTENTE"), NomeMostratoMappa(nomi, ConfigurazioneCentralina.EstensioneMappa)))) {
+        // the fitter's answer and the disk's walk and writes are no time of the ECU's
+        InAttesaEsterna([&] {
+            // What is missing is named, and the keys go where it is filled.
+            const std::optional<CampoMappa> vuoto = PrimoCampoVuoto(campi_);
+            if (carburante_.isEmpty() || vuoto) {
                 vista_.beep();
-                vista_.abilitoScelta(!bloccati_, false);
-                vista_.fuoco(VistaSalvaOWL::Fuoco::NomeOwlMod);
+                chiestoCarburante_ = carburante_.isEmpty();
+                vista_.fuocoScelta(carburante_.isEmpty() ? std::nullopt : vuoto);
+                vista_.segnalazione(Riga::Segnalazione1,
+                                    carburante_.isEmpty() ? testo("SEGNALAZIONE1.0") : LeggoTestoLingua(Sezione, ChiaveCampoVuoto(*vuoto)));
                 return;
             }
-        }
-        if (!createFolders(b.parent_path())) {
-            errore("SEGNALAZIONE1.1");
-            return;
-        }
-        // The old pair is replaced only once the new map is complete.
-        if (SalvoCoppiaMappa(b) != ConversioneRiuscita) {
-            vista_.beep();
-            vista_.informo(conEstensione(segnalazioni("SEGNALAZIONE_48")), segnalazioni("TITOLO_1"));
-            fineScelta();
-            return;
-        }
-        programmo = true;
+            const NomiMappaUtente nomi = NomiDaCampi(carburante_, campi_);
+            // A pasted name is checked here as typed keys are: one folder or file
+            // name each, and the folder under USER_MAPS.
+            const auto base = BaseMappaUtente(nomi);
+            if (!base) {
+                errore("NOME_NON_VALIDO");
+                return;
+            }
+            UltimiPercorsi.SalvaOnline = PercorsoRelativoMappa(nomi);
+            UltimiPercorsi.SalvaFileOnline = campi_.NomeOwlMod;
+            ScrivoImpostazioni(FileImpostazioni(),
+                               {{QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAONLINE"), UltimiPercorsi.SalvaOnline},
+                                {QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAFILEONLINE"), nomi.NomeFile}});
+            // The fine-tuning page's pending corrections belong to the map being saved.
+            AzzeroCorrezioniModello();
+            const fs::path b = *base;
+            UltimaMappaSalvata = QString::fromStdString(b.string());
+
+            // The second guided save writes over the map of the first without asking.
+            const bool chiedo = !guidata_ || paginaPasso_ != 8;
+            if (chiedo && EsisteCoppiaMappa(b, ConfigurazioneCentralina.EstensioneMappa, EstensioneCopiaEdizione())) {
+                vista_.beep();
+                if (!vista_.confermoSostituzione(TestoConNome(
+                        segnalazioni("SOSTITUISCO_MAPPA_UTENTE"), NomeMostratoMappa(nomi, ConfigurazioneCentralina.EstensioneMappa)))) {
+                    vista_.beep();
+                    vista_.abilitoScelta(!bloccati_, false);
+                    vista_.fuoco(VistaSalvaOWL::Fuoco::NomeOwlMod);
+                    return;
+                }
+            }
+            if (!createFolders(b.parent_path())) {
+                errore("SEGNALAZIONE1.1");
+                return;
+            }
+            // The old pair is replaced only once the new map is complete.
+            if (SalvoCoppiaMappa(b) != ConversioneRiuscita) {
+                vista_.beep();
+                vista_.informo(conEstensione(segnalazioni("SEGNALAZIONE_48")), segnalazioni("TITOLO_1"));
+                fineScelta();
+                return;
+            }
+            programmo = true;
+        });
     } catch (...) {
         errore("SEGNALAZIONE1.1");
         return;

@@ -16,7 +16,7 @@ namespace {
 
 const RigaTimeout Timeout[] = {
     {Pagina::SalvaOWL,
-     [](int c, bool&) {
+     [](int c, bool&) -> Seguito {
          if (c == codiceprocesso::RiconnessioneSalvaMappa) {
              SvuotoCodaScrittura();
              dopoTimeout(Pagina::SalvaOWL, c);
@@ -25,6 +25,7 @@ const RigaTimeout Timeout[] = {
              if (CodiceDellaPagina(Pagina::SalvaOWL, c))
                  abilito(Pagina::SalvaOWL);
          }
+         return Seguito::Nessuno();
      },
      DopoRiaggancio::SoloLetture},
 };
@@ -32,17 +33,17 @@ const RigaTimeout Timeout[] = {
 const RigaRifiuto Rifiuti[] = {
     // a refusal with no request pending
     {-1, -1, -1,
-     [](int, bool) -> bool {
+     [](int, bool) -> EsitoRifiuto {
          if (PaginaAperta(Pagina::SalvaOWL))
              abilito(Pagina::SalvaOWL);
-         return false;
+         return {Seguito::Nessuno(), false};
      }},
-    RifiutoDellaPagina(Pagina::SalvaOWL, [](int c, bool senzaReset) -> bool {
+    RifiutoDellaPagina(Pagina::SalvaOWL, [](int c, bool senzaReset) -> EsitoRifiuto {
         dopoRifiuto(Pagina::SalvaOWL, c, senzaReset);
-        if (!senzaReset)
-            ResettoCentralina(codicecollegamento::ResetDopoRifiuto);
         abilito(Pagina::SalvaOWL);
-        return false;
+        if (!senzaReset)
+            return {ResettoCentralina(codicecollegamento::ResetDopoRifiuto)};
+        return {Seguito::Nessuno()};
     }),
 };
 

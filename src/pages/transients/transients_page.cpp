@@ -1338,11 +1338,7 @@ void TranRil::esci()
         if (uscitaAnticipi() && !ControlloDatiAnticipi(true, true, true))
             return;
         QString errore;
-        bool salvato = false;
-        {
-            TimeoutSospeso sospeso;
-            salvato = SalvoParametriTranRilSuFile(PercorsoImmagineMappa(), &errore);
-        }
+        const bool salvato = InAttesaEsterna([&errore] { return SalvoParametriTranRilSuFile(PercorsoImmagineMappa(), &errore); });
         if (!salvato) {
             // The page stays, with its changes, so the user can try again or write them back.
             MostroMessaggio(testo(QStringLiteral("SALVATAGGIOFALLITO")), stile::OK, titolo);

@@ -14,23 +14,24 @@ namespace {
 
 const RigaTimeout Timeout[] = {
     {Pagina::TranRil,
-     [](int c, bool&) {
+     [](int c, bool&) -> Seguito {
          abilito(Pagina::TranRil);
          annulloCommutatore();
          dopoTimeout(Pagina::TranRil, c);
          if (c == codicetr::Ripristino)
              chiudo(Pagina::TranRil);
+         return Seguito::Nessuno();
      }},
 };
 
 const RigaRifiuto Rifiuti[] = {
-    RifiutoDellaPagina(Pagina::TranRil, [](int c, bool s) -> bool {
+    RifiutoDellaPagina(Pagina::TranRil, [](int c, bool s) -> EsitoRifiuto {
         abilito(Pagina::TranRil);
         annulloCommutatore();
         dopoRifiuto(Pagina::TranRil, c, s);
         if (c == codicetr::Ripristino)
             chiudoFineGuidata(Pagina::TranRil);
-        return false;
+        return {Seguito::Nessuno(), false};
     }),
 };
 
