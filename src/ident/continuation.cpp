@@ -18,37 +18,40 @@ namespace {
 // with the session up nothing is in flight, and the page is back to its own
 // requests. Left standing, it would keep the next silence from counting as
 // an attempt. A process's kept code is its own and stays.
-void fineRichiestaCollegamento()
+Seguito fineRichiestaCollegamento()
 {
     if (CodiceRichiesta == codicecollegamento::Identificazione || CodiceRichiesta == codicecollegamento::Riservato)
-        EseguoSeguito(Seguito::Fine());
+        return Seguito::Fine();
+    return Seguito::Nessuno();
 }
 
 } // namespace
 
-void ProseguoLavoroPagina()
+Seguito ProseguoLavoroPagina()
 {
     // a relink the process asked for is over: its code is the process's own
     // again, and a later silence on it stops it like any other
     FineRiaggancio();
     if (CodicePagina == CodiceDi(Pagina::SeqFasato)) {
-        EseguoSeguito(Seguito::Fine());
-        // a map read over the home page opens its option's page when it ends
-        if (!RegistroPagine::istanza().caricata(Pagina::LeggoOwl))
-            StatoMenu.OpzioneCorrente = -1;
-        if (auto* p = Porta<PortaIdentificazione>::attiva())
-            p->ridisegnoMenu();
-        return;
+        return Seguito::Fine().poi([] {
+            // a map read over the home page opens its option's page when it ends
+            if (!RegistroPagine::istanza().caricata(Pagina::LeggoOwl))
+                StatoMenu.OpzioneCorrente = -1;
+            if (auto* p = Porta<PortaIdentificazione>::attiva())
+                p->ridisegnoMenu();
+        });
     }
-    if (auto* p = Porta<ContinuazioneProcesso>::attiva(); p && p->proseguo(CodicePagina)) {
-        fineRichiestaCollegamento();
-        return;
-    }
-    fineRichiestaCollegamento();
-    if (auto* c = PortePagina<ContinuazionePagina>::aperta(CodicePagina))
-        c->proseguoLavoro();
+    if (auto* p = Porta<ContinuazioneProcesso>::attiva())
+        if (std::optional<Seguito> processo = p->proseguo(CodicePagina))
+            return std::move(*processo).poiDecide(fineRichiestaCollegamento);
+    return fineRichiestaCollegamento().poi([] {
+        if (auto* c = PortePagina<ContinuazionePagina>::aperta(CodicePagina))
+            c->proseguoLavoro();
+    });
 }
 
-void AvvioAccessoSicurezza() { EseguoSeguito(Seguito::InvioStesso({sid::SecurityAccess, opzione::RichiestaSeme})); }
+Seguito ChiedoSeme() { return Seguito::InvioStesso({sid::SecurityAccess, opzione::RichiestaSeme}); }
+
+void AvvioAccessoSicurezza() { EseguoSeguito(ChiedoSeme()); }
 
 } // namespace gasecu

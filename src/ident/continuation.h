@@ -1,5 +1,8 @@
 #pragma once
+#include "link/request.h"
 #include "shell/pages.h"
+
+#include <optional>
 
 namespace gasecu {
 
@@ -17,16 +20,18 @@ public:
 class ContinuazioneProcesso {
 public:
     virtual ~ContinuazioneProcesso() = default;
-    // True when the page code belongs to a programming process, which then took the job.
-    virtual bool proseguo(int codicePagina) = 0;
+    // What becomes of the request when the page code belongs to a programming
+    // process, which then took the job; none when it does not.
+    virtual std::optional<Seguito> proseguo(int codicePagina) = 0;
 };
 
 // The open page, or the process that owns it, goes on once the link is up
 // again; the reply that brought it up is taken (its time-out stopped, the
-// send tick free).
-void ProseguoLavoroPagina();
+// send tick free). Returns what becomes of the request, for the link.
+Seguito ProseguoLavoroPagina();
 // SecurityAccess 27 01 of a process kept over the reconnection, under the code
 // in flight; the time-out keeps its interval.
+Seguito ChiedoSeme();
 void AvvioAccessoSicurezza();
 
 } // namespace gasecu

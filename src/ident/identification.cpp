@@ -155,7 +155,7 @@ Seguito collegamentoSuPagina()
     AbilitoPaginaAttiva(true);
     if (PaginaAperta(Pagina::VisInf))
         return Seguito::Libero();
-    return Seguito::Libero().poi([] { ProseguoLavoroPagina(); });
+    return Seguito::Libero().poiDecide(ProseguoLavoroPagina);
 }
 
 QString messaggioNonServita()

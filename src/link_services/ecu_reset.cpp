@@ -13,10 +13,12 @@ namespace gasecu {
 
 namespace {
 
-void dopoReset(Pagina form, int codice)
+// The page's part of the reset, and what it decides of the request.
+Seguito dopoReset(Pagina form, int codice)
 {
     if (auto* p = RegistroRecuperi.per(form))
-        p->dopoReset(codice);
+        return p->dopoReset(codice);
+    return Seguito::Nessuno();
 }
 
 void abilito(Pagina form)
@@ -60,17 +62,19 @@ Seguito GestiscoRispostaResetCentralina(const Bytes& dati)
         case codiceprocesso::ResetMappa:
             return Seguito::Pausa(TipoRichiesta::RiavvioDopoMappa, [codice] {
                 CursoreAttesa(false);
-                dopoReset(Pagina::TaraturaA, codice);
-                StatoMenu.PagineModificate.fill(false);
-                abilito(Pagina::TaraturaA);
-                return Seguito::Riaggancio(codiceprocesso::RiconnessioneMappa);
+                return dopoReset(Pagina::TaraturaA, codice).poiDecide([] {
+                    StatoMenu.PagineModificate.fill(false);
+                    abilito(Pagina::TaraturaA);
+                    return Seguito::Riaggancio(codiceprocesso::RiconnessioneMappa);
+                });
             });
         case codiceprocesso::InformazioniMappa:
             return Seguito::Pausa(TipoRichiesta::RiavvioDopoMappa, [codice] {
                 CursoreAttesa(false);
-                dopoReset(Pagina::TaraturaA, codice);
-                abilito(Pagina::TaraturaA);
-                return Seguito::Fine();
+                return dopoReset(Pagina::TaraturaA, codice).poiDecide([] {
+                    abilito(Pagina::TaraturaA);
+                    return Seguito::Fine();
+                });
             });
         case codiceprocesso::ResetSalvaMappa: {
             // The save-map page opened by the program's exit: the program ends now.
@@ -79,8 +83,10 @@ Seguito GestiscoRispostaResetCentralina(const Bytes& dati)
                 TerminoProgramma();
                 return Seguito::Nessuno();
             }
-            dopoReset(Pagina::SalvaOWL, codice);
-            return Seguito::Pausa(TipoRichiesta::RiavvioCentralina, [] { return Seguito::Riaggancio(codiceprocesso::RiconnessioneSalvaMappa); });
+            return dopoReset(Pagina::SalvaOWL, codice).poiDecide([] {
+                return Seguito::Pausa(TipoRichiesta::RiavvioCentralina,
+                                      [] { return Seguito::Riaggancio(codiceprocesso::RiconnessioneSalvaMappa); });
+            });
         }
         case codiceprocesso::ResetMappaAvvio:
             return Seguito::Pausa(TipoRichiesta::RiavvioCentralina, [] { return Seguito::Riaggancio(codiceprocesso::RiconnessioneMappaAvvio); });
@@ -90,13 +96,14 @@ Seguito GestiscoRispostaResetCentralina(const Bytes& dati)
         case codiceprocesso::SemeCancellazione:
         case codiceprocesso::ResetCancellazione:
             // the page may stop the erase here, after its rounds of refused seeds
-            dopoReset(Pagina::CancECU, codice);
-            return Seguito::Pausa(TipoRichiesta::RiavvioDopoCancellazione, [codice] {
-                if (codice == codiceprocesso::ResetCancellazione)
-                    return Seguito::Riaggancio(codiceprocesso::RiconnessioneCancellazione);
-                if (CodiceRichiesta == codice)
-                    return Seguito::Riaggancio(codice);
-                return Seguito::Ricollego(); // the page has stopped the erase after its rounds
+            return dopoReset(Pagina::CancECU, codice).poiDecide([codice] {
+                return Seguito::Pausa(TipoRichiesta::RiavvioDopoCancellazione, [codice] {
+                    if (codice == codiceprocesso::ResetCancellazione)
+                        return Seguito::Riaggancio(codiceprocesso::RiconnessioneCancellazione);
+                    if (CodiceRichiesta == codice)
+                        return Seguito::Riaggancio(codice);
+                    return Seguito::Ricollego(); // the page has stopped the erase after its rounds
+                });
             });
         default:
             return Seguito::Nessuno(); // the running time-out recovers

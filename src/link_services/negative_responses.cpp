@@ -152,11 +152,10 @@ Seguito dopoRifiuto(std::uint8_t servizio, const QString& testoRifiuto, bool sen
     if (servizio == sid::StartDiagnosticSession) {
         CursoreAttesa(false);
         AbilitoPaginaAttiva(true);
-        return Seguito::Fine().poi([] {
+        return Seguito::Fine().poiDecide([] {
             StatoCollegamento.CollegamentoAttivo = true;
             SessioneIdentificata();
-            if (!PaginaAperta(Pagina::VisInf))
-                ProseguoLavoroPagina();
+            return PaginaAperta(Pagina::VisInf) ? Seguito::Nessuno() : ProseguoLavoroPagina();
         });
     }
 

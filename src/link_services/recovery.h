@@ -43,8 +43,13 @@ public:
         (void)codiceRichiesta;
         return false;
     }
-    // The ECU confirmed a reset for this request code (before the restart wait).
-    virtual void dopoReset(int codiceRichiesta) { (void)codiceRichiesta; }
+    // The ECU confirmed a reset for this request code (before the restart
+    // wait); returns what becomes of the request (the page may stop its run).
+    virtual Seguito dopoReset(int codiceRichiesta)
+    {
+        (void)codiceRichiesta;
+        return Seguito::Nessuno();
+    }
     // The home-menu code that opened the page (the save-map page's LabMenu); -1 none.
     virtual int codiceMenu() const { return -1; }
 };

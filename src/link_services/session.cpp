@@ -33,8 +33,7 @@ Seguito GestiscoRispostaAvvioSessione(const Bytes& dati)
         // the page's work starts once the reply is taken
         return Seguito::Libero().poiDecide([codice] {
             try {
-                ProseguoLavoroPagina();
-                return Seguito::Nessuno();
+                return ProseguoLavoroPagina();
             } catch (...) {
                 return Seguito::Recupero(codice);
             }

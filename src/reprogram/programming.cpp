@@ -746,7 +746,27 @@ Seguito ControlloreProgrammazione::rispostaFineTrasferimento(const Bytes&)
     });
 }
 
-void ControlloreProgrammazione::proseguo(int codicePagina)
+Seguito ControlloreProgrammazione::proseguoOsservatori(int codicePagina)
+{
+    // the observers as they stand now; one that leaves meanwhile is not told
+    auto copia = std::make_shared<const std::vector<OsservatoreProgrammazione*>>(osservatori_);
+    return proseguoDa(copia, 0, codicePagina);
+}
+
+Seguito ControlloreProgrammazione::proseguoDa(std::shared_ptr<const std::vector<OsservatoreProgrammazione*>> copia,
+                                              std::size_t da, int codicePagina)
+{
+    for (; da < copia->size(); ++da) {
+        OsservatoreProgrammazione* o = (*copia)[da];
+        if (!osservato(o))
+            continue;
+        return o->proseguoPagina(codicePagina).poiDecide(
+            [this, copia, da, codicePagina] { return proseguoDa(copia, da + 1, codicePagina); });
+    }
+    return Seguito::Nessuno();
+}
+
+Seguito ControlloreProgrammazione::proseguo(int codicePagina)
 {
     if (!inCorso())
         interrotto();
@@ -755,29 +775,30 @@ void ControlloreProgrammazione::proseguo(int codicePagina)
     const bool mio = attivo_ && Definizione(t).codicePagina == codicePagina;
     if (mio && InFase(t, Fase::Seme, codice)) {
         // a process kept over the reconnection asks for a new seed
-        EseguoSeguito(Seguito::Fermo());
-        if (t == TipoProcesso::MappaAvvio)
-            secondario(QString());
-        stato(RigaDi(Fase::Seme).stato[std::size_t(indice(t))]);
-        StatoScaricamento.ByteInviati = 0;
-        StatoCollegamento.RipetizioniRisultati = 0;
-        AvvioAccessoSicurezza();
-        return;
+        return Seguito::Fermo().poiDecide([this, t] {
+            if (t == TipoProcesso::MappaAvvio)
+                secondario(QString());
+            stato(RigaDi(Fase::Seme).stato[std::size_t(indice(t))]);
+            StatoScaricamento.ByteInviati = 0;
+            StatoCollegamento.RipetizioniRisultati = 0;
+            return ChiedoSeme();
+        });
     }
     if (mio && InFase(t, Fase::Riconnessione, codice)) {
         if (t == TipoProcesso::Mappa) {
             MappeLette = false;
             stato(S70);
         }
-        if (t == TipoProcesso::Mappa || t == TipoProcesso::Cancellazione || osservatori_.empty())
-            EseguoSeguito(Seguito::Fine());
-        // the save-map and start-map pages go on from their code
-        termino(EsitoProcesso::Completato);
-        if (t == TipoProcesso::SalvaMappa || t == TipoProcesso::MappaAvvio)
-            ogni([&](OsservatoreProgrammazione& o) { o.proseguoPagina(codicePagina); });
-        return;
+        const bool fine = t == TipoProcesso::Mappa || t == TipoProcesso::Cancellazione || osservatori_.empty();
+        return (fine ? Seguito::Fine() : Seguito::Nessuno()).poiDecide([this, t, codicePagina] {
+            // the save-map and start-map pages go on from their code
+            termino(EsitoProcesso::Completato);
+            if (t == TipoProcesso::SalvaMappa || t == TipoProcesso::MappaAvvio)
+                return proseguoOsservatori(codicePagina);
+            return Seguito::Nessuno();
+        });
     }
-    ogni([&](OsservatoreProgrammazione& o) { o.proseguoPagina(codicePagina); });
+    return proseguoOsservatori(codicePagina);
 }
 
 bool ControlloreProgrammazione::interrotto()

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -123,8 +124,9 @@ public:
     virtual void testoSecondario(TipoProcesso, const QString&) {}
     virtual void avanzamento(TipoProcesso, int /*percento*/, bool /*visibile*/) {}
     virtual void fine(TipoProcesso, EsitoProcesso) {}
-    // The link is up again and the code is none of a process: the page goes on with its own job.
-    virtual void proseguoPagina(int /*codicePagina*/) {}
+    // The link is up again and the code is none of a process: the page goes on
+    // with its own job, and says what becomes of the request.
+    virtual Seguito proseguoPagina(int /*codicePagina*/) { return Seguito::Nessuno(); }
 };
 
 // What a page asks for when it starts a process.
@@ -164,7 +166,7 @@ public:
     // (the parameter image's handler then takes the reply).
     std::optional<Seguito> rispostaScrittura(const Bytes& dati);
     // The page's job once the session is up again (page code of a process page).
-    void proseguo(int codicePagina);
+    Seguito proseguo(int codicePagina);
     // A time-out or a refusal left the chain (the page's recovery tells it; the
     // next reconnection finds it out when no page is there to tell). True when
     // a process was running and has ended here.
@@ -193,6 +195,11 @@ public:
 private:
     template <typename F>
     void ogni(F&& f);
+    // The observers' jobs after a reconnection, each once the link has carried
+    // out what the one before it decided.
+    Seguito proseguoOsservatori(int codicePagina);
+    Seguito proseguoDa(std::shared_ptr<const std::vector<OsservatoreProgrammazione*>> copia, std::size_t da,
+                       int codicePagina);
     void stato(const char* chiave);
     void statoTesto(const QString& testo);
     void secondario(const QString& testo);
@@ -231,12 +238,11 @@ bool PaginaDiProcesso(int codicePagina);
 // The process goes on over a reconnection, whatever page shows it.
 class ContinuazioneProgrammazione final : public ContinuazioneProcesso {
 public:
-    bool proseguo(int codicePagina) override
+    std::optional<Seguito> proseguo(int codicePagina) override
     {
         if (!PaginaDiProcesso(codicePagina))
-            return false;
-        Programmazione.proseguo(codicePagina);
-        return true;
+            return std::nullopt;
+        return Programmazione.proseguo(codicePagina);
     }
 };
 inline ContinuazioneProgrammazione ContinuazioneRiprogrammazione;

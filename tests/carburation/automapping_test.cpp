@@ -167,7 +167,7 @@ TEST_F(Automappatura, UnaMappaturaPassaPerIPassiDellaTabellaFinoAllaFine)
         const bool accelerata = StatoCarburazione.Passo == P::Accelerate;
         canale(can::MAPMASSIMA, accelerata ? 1000 : 350);
         canale(can::TONINJBMASSIMO, accelerata ? 8 : 2.5);
-        motore.bloccoMinimo();
+        EseguoSeguito(motore.bloccoMinimo());
         noto();
         for (int k = 0; k < 25; ++k) {
             banco.loop.advance(20);
@@ -233,7 +233,7 @@ TEST_F(Automappatura, UnPassoCheAttendeNonSiMuoveENonScrive)
         StatoCarburazione.Passo = p;
         vista.righe.clear();
         for (int i = 0; i < 3; ++i) {
-            motore.bloccoMinimo();
+            EseguoSeguito(motore.bloccoMinimo());
             banco.loop.advance(500);
         }
         EXPECT_EQ(StatoCarburazione.Passo, p);
@@ -324,11 +324,11 @@ TEST_F(Automappatura, LeSoglieDelMinimoVengonoDaDieciSecondiAlMinimo)
         vista.righe.clear();
         // 9.5 s of idle are not enough
         for (int i = 0; i < 20; ++i) {
-            motore.bloccoMinimo();
+            EseguoSeguito(motore.bloccoMinimo());
             EXPECT_EQ(StatoCarburazione.Passo, P::MinimoSoglie) << i * 0.5 << " s";
             banco.loop.advance(500);
         }
-        motore.bloccoMinimo();
+        EseguoSeguito(motore.bloccoMinimo());
         EXPECT_EQ(StatoCarburazione.Passo, c.soglie ? P::AttesaSoglie : P::MinimoSoglie);
         ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
         if (c.soglie) {
@@ -377,18 +377,18 @@ TEST_F(Automappatura, UnaAccelerataContaSoloOltreLeSoglie)
             canale(k, v);
         StatoCarburazione.Passo = P::MinimoSoglie;
         for (int i = 0; i <= 20; ++i) {
-            motore.bloccoMinimo();
+            EseguoSeguito(motore.bloccoMinimo());
             banco.loop.advance(500);
         }
         ASSERT_TRUE(banco.loop.runUntil([] { return fermo() && StatoCarburazione.Passo == P::ChiedoAccelerate; }, 3000));
-        motore.bloccoMinimo();
+        EseguoSeguito(motore.bloccoMinimo());
         ASSERT_EQ(StatoCarburazione.Passo, P::Accelerate);
         canale(can::MAPMASSIMA, c.piccoMAP);
         canale(can::MAP, c.map);
         canale(can::TONINJBMASSIMO, c.piccoTempo);
         canale(can::TONINJB, c.tempo);
         vista.righe.clear();
-        motore.bloccoMinimo();
+        EseguoSeguito(motore.bloccoMinimo());
         EXPECT_EQ(Righe(vista.righe.filter(QStringLiteral("accelerata"))),
                   Righe(c.contata ? QStringList{QStringLiteral("accelerata 1")} : QStringList{}));
         EXPECT_EQ(StatoCarburazione.Passo, c.riarmo ? P::AttesaRiarmo : P::Accelerate);
@@ -407,22 +407,22 @@ TEST_F(Automappatura, UnMinimoInterrottoRicominciaIDieciSecondi)
     StatoCarburazione.Passo = P::MinimoSoglie;
     for (int i = 0; i < 12; ++i) {
         canale(can::GIRI, i == 8 ? 2500 : 800);
-        motore.bloccoMinimo();
+        EseguoSeguito(motore.bloccoMinimo());
         banco.loop.advance(500);
     }
     for (int i = 0; i < 10; ++i) {
-        motore.bloccoMinimo();
+        EseguoSeguito(motore.bloccoMinimo());
         banco.loop.advance(500);
     }
     // 11 s since the start, 6.5 s since the interruption
-    motore.bloccoMinimo();
+    EseguoSeguito(motore.bloccoMinimo());
     EXPECT_EQ(StatoCarburazione.Passo, P::MinimoSoglie);
     // the thresholds ten seconds after the idle came back, at 14.5 s
     double t = 11;
     while (StatoCarburazione.Passo == P::MinimoSoglie && t < 30) {
         banco.loop.advance(500);
         t += 0.5;
-        motore.bloccoMinimo();
+        EseguoSeguito(motore.bloccoMinimo());
     }
     EXPECT_EQ(StatoCarburazione.Passo, P::AttesaSoglie);
     EXPECT_EQ(t, 14.5);
@@ -451,11 +451,11 @@ TEST_F(Automappatura, OgniPassoATempoAttendeIlSuoTempo)
         ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
         StatoCarburazione.Passo = c.passo;
         double t = 0;
-        motore.bloccoMinimo();
+        EseguoSeguito(motore.bloccoMinimo());
         while (StatoCarburazione.Passo == c.passo && t < 20) {
             banco.loop.advance(250);
             t += 0.25;
-            motore.bloccoMinimo();
+            EseguoSeguito(motore.bloccoMinimo());
         }
         EXPECT_EQ(t, c.secondi);
         EXPECT_TRUE(StatoCarburazione.Passo == c.dopo || Precedente(StatoCarburazione.Passo) == c.dopo)

@@ -40,7 +40,11 @@ struct PaginaFinta : RecuperoPagina {
             inTimeout();
         return calibrazione;
     }
-    void dopoReset(int c) override { reset.push_back(c); }
+    Seguito dopoReset(int c) override
+    {
+        reset.push_back(c);
+        return Seguito::Nessuno();
+    }
     int codiceMenu() const override { return menu; }
     bool abilitata() const { return !abilitazioni.empty() && abilitazioni.back(); }
 };

@@ -111,7 +111,7 @@ TEST(ResetCentralina, AnEraseKeepsItsCodeOverTheNewLinkAndAsksForTheSeed)
     b.continuazioneProgrammazione(8);
     StatoCollegamento.PossoInviare = false;
     CodiceRichiesta = 1500;
-    ResettoCentralina(1500);
+    EseguoSeguito(ResettoCentralina(1500));
     ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x27, 0x01}) == 1; }, 10000));
     EXPECT_EQ(b.sicurezza->resets, 1);
     ASSERT_TRUE(b.loop.runUntil([&] { return b.sicurezza->testerCode.size() == 10; }, 2000));

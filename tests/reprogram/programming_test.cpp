@@ -56,7 +56,11 @@ struct Pagina : OsservatoreProgrammazione {
     void testoStato(TipoProcesso, const QString& t) override { testi.push_back(t); }
     void avanzamento(TipoProcesso, int p, bool) override { percento = p; }
     void fine(TipoProcesso, EsitoProcesso e) override { esiti.push_back(e); }
-    void proseguoPagina(int p) override { continuazioni.push_back(p); }
+    Seguito proseguoPagina(int p) override
+    {
+        continuazioni.push_back(p);
+        return Seguito::Nessuno();
+    }
 };
 
 // The chains as the ECU must see them, for a QKS (information addresses 551,

@@ -184,15 +184,16 @@ void Automappatura::statoFinale()
 
 // ---- every pass ------------------------------------------------------------------
 
-void Automappatura::bloccoMinimo()
+Seguito Automappatura::bloccoMinimo()
 {
     if (ModoCalibrazione == -1 && StatoCarburazione.AvvioAutomappaturaGuidata && StatoProceduraGuidata.ProceduraGuidata)
         avvio();
     else if (inCorso())
-        passo();
+        return passo();
+    return Seguito::Nessuno();
 }
 
-void Automappatura::passo()
+Seguito Automappatura::passo()
 {
     const double n = NumeroCanale(can::GIRI);
     const double t = NumeroCanale(can::TONINJB);
@@ -210,13 +211,12 @@ void Automappatura::passo()
         CodaRichieste(CodaScrittura, 1).chiudo();
         SvuotoLista();
         // the live block's handler has stopped the time-out and frees the send tick
-        EseguoSeguito(Seguito::Dimentico());
-        termino(true);
-        return;
+        return Seguito::Dimentico().poi([this] { termino(true); });
     }
     passiPreparazione(n, p, t, c38, c39, c40, sMap);
     passiCorrezione(p, tQB, sMap, sAlim);
     passiFine();
+    return Seguito::Nessuno();
 }
 
 // ---- preparation, idle and the first estimate ------------------------------------

@@ -103,7 +103,7 @@ public:
     // The start button, or the guided set-up once the entry reads are done.
     void avvio();
     // The idle-group live block: the guided start it waits for, or one pass.
-    void bloccoMinimo();
+    Seguito bloccoMinimo();
     // Ends the run; with ripristino it first gives the ECU its modes back,
     // whose acknowledgement ends it without (ripristinoConcluso).
     void termino(bool ripristino);
@@ -124,7 +124,7 @@ public:
     const StatoAutomappatura& stato() const { return am_; }
 
 private:
-    void passo();
+    Seguito passo();
     void passiPreparazione(double n, double p, double t, double c38, double c39, double c40, int sMap);
     void passiCorrezione(double p, double tQB, int sMap, int sAlim);
     void passiFine();

@@ -885,8 +885,7 @@ Seguito T_TPS::bloccoTemperature(const Bytes& r)
 {
     InterpretoBloccoAcquisizioneTemperature(r);
     mostroCondizioniGas();
-    automappatura_.bloccoMinimo();
-    return Seguito::Libero();
+    return automappatura_.bloccoMinimo().poi(Seguito::Libero());
 }
 
 // ---- chart ------------------------------------------------------------------------

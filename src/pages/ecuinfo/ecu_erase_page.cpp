@@ -182,20 +182,21 @@ bool CancECU::dopoRifiuto(int codice, bool)
     return false;
 }
 
-void CancECU::dopoReset(int codiceRichiesta)
+Seguito CancECU::dopoReset(int codiceRichiesta)
 {
     if (codiceRichiesta != CodiceFase(TipoProcesso::Cancellazione, Fase::Seme) || !processoCancellazione())
-        return;
+        return Seguito::Nessuno();
     // The ECU refused the seed and was reset: after a few rounds the erase stops
     // rather than keep the page waiting on an ECU that will not open.
     if (++giriRifiuto_ < MassimoGiriRifiuto)
-        return;
+        return Seguito::Nessuno();
     fermata_ = true;
-    EseguoSeguito(Seguito::Fine());
-    Programmazione.interrotto();
-    CursoreAttesa(false);
-    Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
-    FineProcessoPagina(this);
+    return Seguito::Fine().poi([this] {
+        Programmazione.interrotto();
+        CursoreAttesa(false);
+        Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
+        FineProcessoPagina(this);
+    });
 }
 
 void CancECU::testoStato(TipoProcesso tipo, const QString& t)
@@ -218,20 +219,20 @@ void CancECU::fine(TipoProcesso tipo, EsitoProcesso esito)
     Esci->setFocus();
 }
 
-void CancECU::proseguoPagina(int codicePagina)
+Seguito CancECU::proseguoPagina(int codicePagina)
 {
     if (codicePagina != Codice)
-        return;
+        return Seguito::Nessuno();
     // Back to idle: the identification's code of the new link is done with.
-    if (!Programmazione.inCorso())
-        EseguoSeguito(Seguito::Fine());
-    CursoreAttesa(false);
-    if (fermata_)
-        Segnalazione->setText(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA")));
-    // the link up with no erase running: whatever ran is over
-    if (!Programmazione.inCorso())
-        FineProcessoPagina(this);
-    abilito(true);
+    return (Programmazione.inCorso() ? Seguito::Nessuno() : Seguito::Fine()).poi([this] {
+        CursoreAttesa(false);
+        if (fermata_)
+            Segnalazione->setText(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA")));
+        // the link up with no erase running: whatever ran is over
+        if (!Programmazione.inCorso())
+            FineProcessoPagina(this);
+        abilito(true);
+    });
 }
 
 void CancECU::alloScaricamento()

@@ -41,12 +41,12 @@ public:
     void abilito(bool abilitata) override;
     bool dopoTimeout(int codiceRichiesta) override;
     bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
-    void dopoReset(int codiceRichiesta) override;
+    Seguito dopoReset(int codiceRichiesta) override;
 
     // OsservatoreProgrammazione
     void testoStato(TipoProcesso tipo, const QString& testo) override;
     void fine(TipoProcesso tipo, EsitoProcesso esito) override;
-    void proseguoPagina(int codicePagina) override;
+    Seguito proseguoPagina(int codicePagina) override;
 
     void alloScaricamento() override;
 

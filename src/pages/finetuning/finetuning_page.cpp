@@ -1140,8 +1140,7 @@ Seguito ModiLight::bloccoVivo(std::uint8_t localId, const Bytes& r)
 {
     switch (localId) {
     case idlocale::Acquisizione:
-        bloccoAcquisizione(r);
-        break;
+        return bloccoAcquisizione(r).poiDecide([] { return PassoCommutazione(codicemodilight::Scrittura); });
     case idlocale::Temperature:
         bloccoTemperature(r);
         break;
@@ -1151,7 +1150,7 @@ Seguito ModiLight::bloccoVivo(std::uint8_t localId, const Bytes& r)
     return PassoCommutazione(codicemodilight::Scrittura);
 }
 
-void ModiLight::bloccoAcquisizione(const Bytes& r)
+Seguito ModiLight::bloccoAcquisizione(const Bytes& r)
 {
     InterpretoBloccoAcquisizione(r);
     const int canali[6] = {can::GIRI, can::TONINJB, can::TONINJG, can::MAP, can::DCINJB, can::DCINJG};
@@ -1182,11 +1181,12 @@ void ModiLight::bloccoAcquisizione(const Bytes& r)
         Aff_Minimo->setEnabled(c);
     }
     if (minimo_.inCorso())
-        minimo_.eseguo();
-    else if (acquisizione_)
+        return minimo_.eseguo();
+    if (acquisizione_)
         raccolgoPunto();
     else
         puntoGraficiVivi();
+    return Seguito::Nessuno();
 }
 
 void ModiLight::puntoGraficiVivi()

@@ -159,7 +159,7 @@ private:
     void caricoDaFile();
     void fineIngresso(bool bloccoParametri);
     // Block A8 and A9 of the page.
-    void bloccoAcquisizione(const Bytes& r);
+    Seguito bloccoAcquisizione(const Bytes& r);
     void bloccoTemperature(const Bytes& r);
     void mostroStati();
     void puntoGraficiVivi();

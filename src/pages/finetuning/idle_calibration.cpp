@@ -115,14 +115,14 @@ void MotoreTaraturaMinimo::scritturaBreve(const Bytes& messaggio)
 
 void MotoreTaraturaMinimo::scrivoModello(int codice) { MandoGuadagnoOffsetIniezione(Valori::Correnti, 0, Invio::Avvio, codice); }
 
-void MotoreTaraturaMinimo::eseguo()
+Seguito MotoreTaraturaMinimo::eseguo()
 {
     if (!TaraturaMinimoInCorso)
-        return;
+        return Seguito::Nessuno();
     if (fermoRinviato_) {
         fermoRinviato_ = false;
         termino(true);
-        return;
+        return Seguito::Nessuno();
     }
     const double tb = NumeroCanale(can::TONINJB);
     const double p = NumeroCanale(can::MAP);
@@ -131,9 +131,7 @@ void MotoreTaraturaMinimo::eseguo()
     if (NumeroCanale(can::STATOALIM) == 0) {
         SvuotoLista();
         // the live block's handler has stopped the time-out and frees the send tick
-        EseguoSeguito(Seguito::Dimentico());
-        termino(true);
-        return;
+        return Seguito::Dimentico().poi([this] { termino(true); });
     }
     PassoTaraturaMinimo& passo = Passo();
     if (passo == P::Avvio) {
@@ -186,6 +184,7 @@ void MotoreTaraturaMinimo::eseguo()
         passo = P::Fine;
     if (passo >= P::Fine)
         fine(passo);
+    return Seguito::Nessuno();
 }
 
 void MotoreTaraturaMinimo::passoMedia(double p, double tq)

@@ -42,8 +42,9 @@ public:
 
     // START.
     void avvio();
-    // One pass per live block while the engine runs.
-    void eseguo();
+    // One pass per live block while the engine runs; what becomes of the
+    // block's request when the pass ends the engine.
+    Seguito eseguo();
     // Ends the engine; with ripristina it first gives the ECU back the injector
     // setting as read and the petrol mode (stop sequence).
     void termino(bool ripristina);

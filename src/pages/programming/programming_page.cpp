@@ -831,11 +831,16 @@ void TaraturaA::fine(TipoProcesso tipo, EsitoProcesso esito)
     }
 }
 
-void TaraturaA::proseguoPagina(int codicePagina)
+Seguito TaraturaA::proseguoPagina(int codicePagina)
 {
     if (codicePagina != CodicePaginaTaraturaA)
-        return;
-    EseguoSeguito(Seguito::Fine()); // the session is up: nothing of the page is in flight
+        return Seguito::Nessuno();
+    // the session is up: nothing of the page is in flight
+    return Seguito::Fine().poi([this] { dopoSessione(); });
+}
+
+void TaraturaA::dopoSessione()
+{
     if (std::exchange(resetDopoRifiuto_, false))
         Segnalazione1->setText(Programmazione.testoInterruzione(avviso("PROGRAMMAZIONE_RIFIUTATA_INTATTA", false)));
     // the link is up: words that asked to wait for it are over
@@ -925,10 +930,11 @@ bool TaraturaA::dopoRifiuto(int codice, bool senzaReset)
     return false;
 }
 
-void TaraturaA::dopoReset(int)
+Seguito TaraturaA::dopoReset(int)
 {
     barraSpenta();
     Esci->setFocus();
+    return Seguito::Nessuno();
 }
 
 // ---- keys and layout ----------------------------------------------------------------------

@@ -86,13 +86,15 @@ public:
     void testoStato(TipoProcesso tipo, const QString& testo) override;
     void avanzamento(TipoProcesso tipo, int percento, bool visibile) override;
     void fine(TipoProcesso tipo, EsitoProcesso esito) override;
-    void proseguoPagina(int codicePagina) override;
+    Seguito proseguoPagina(int codicePagina) override;
+    // What the page does once the session is up and its request ended.
+    void dopoSessione();
 
     // RecuperoPagina
     void abilito(bool abilitata) override;
     bool dopoTimeout(int codiceRichiesta) override;
     bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
-    void dopoReset(int codiceRichiesta) override;
+    Seguito dopoReset(int codiceRichiesta) override;
 
     void alloScaricamento() override;
     // Opened from the home menu: the map tree takes the keys when it can.

@@ -466,7 +466,7 @@ void InizioTunnel::barraSpenta()
 }
 
 // The new map is read back into the map image, 50 words a request.
-void InizioTunnel::leggoMappaNuova()
+Seguito InizioTunnel::leggoMappaNuova()
 {
     cancelloImmagineMappa();
     Segnalazione1->clear();
@@ -477,7 +477,7 @@ void InizioTunnel::leggoMappaNuova()
     BarraLettura->show();
     InviaTar->setEnabled(false);
     // the first read goes to the send tick after the pause between messages
-    EseguoSeguito(Seguito::DopoP3([] {
+    return Seguito::DopoP3([] {
         auto& s = StatoScaricamento;
         s.IndirizzoInizio = 0xE0000;
         s.IndirizzoFine = 0xE1F3F;
@@ -485,7 +485,7 @@ void InizioTunnel::leggoMappaNuova()
         const Bytes prima = AvvioLetturaMappa(0xE0000, 0xE1F3F);
         return Seguito::Accodo(prima, codicetunnel::LetturaMappa, TimeoutDi(TipoRichiesta::Richiesta),
                                IntervalloDi(TipoRichiesta::Richiesta));
-    }));
+    });
 }
 
 void InizioTunnel::testoStato(TipoProcesso tipo, const QString& t)
@@ -524,18 +524,18 @@ void InizioTunnel::fine(TipoProcesso tipo, EsitoProcesso esito)
     InviaTar->setEnabled(true);
 }
 
-void InizioTunnel::proseguoPagina(int codicePagina)
+Seguito InizioTunnel::proseguoPagina(int codicePagina)
 {
     if (codicePagina != CodicePaginaInizioTunnel)
-        return;
+        return Seguito::Nessuno();
     abilito(true);
-    if (CodiceRichiesta == CodiceFase(TipoProcesso::MappaAvvio, Fase::Riconnessione)) {
-        leggoMappaNuova();
-        return;
-    }
-    EseguoSeguito(Seguito::Fine()); // the session is up: nothing of the page is in flight
-    resetDopoRifiuto_ = false;
-    FineProcessoPagina(this);
+    if (CodiceRichiesta == CodiceFase(TipoProcesso::MappaAvvio, Fase::Riconnessione))
+        return leggoMappaNuova();
+    // the session is up: nothing of the page is in flight
+    return Seguito::Fine().poi([this] {
+        resetDopoRifiuto_ = false;
+        FineProcessoPagina(this);
+    });
 }
 
 void InizioTunnel::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }

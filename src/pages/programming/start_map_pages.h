@@ -69,7 +69,7 @@ public:
     void testoSecondario(TipoProcesso tipo, const QString& testo) override;
     void avanzamento(TipoProcesso tipo, int percento, bool visibile) override;
     void fine(TipoProcesso tipo, EsitoProcesso esito) override;
-    void proseguoPagina(int codicePagina) override;
+    Seguito proseguoPagina(int codicePagina) override;
 
     // RecuperoPagina
     void abilito(bool abilitata) override;
@@ -91,7 +91,7 @@ protected:
 private:
     void mostroId(const QString& id);
     void barraSpenta();
-    void leggoMappaNuova();
+    Seguito leggoMappaNuova();
     void dispongo();
 
     QString nomeSoftware_, codiceProdotto_, chiaveVersione_, idMostrato_;

@@ -667,13 +667,13 @@ bool ControlloreSalvaOWL::dopoRifiuto(int codice, bool)
     return false;
 }
 
-void ControlloreSalvaOWL::dopoReset(int codice)
+Seguito ControlloreSalvaOWL::dopoReset(int codice)
 {
     if (codice != CodiceRifiutoSalvaOWL)
-        return;
+        return Seguito::Nessuno();
     vista_.tasto(Tasto::Esci, true, true);
     if (!rifiutato_)
-        return;
+        return Seguito::Nessuno();
     // After No the ECU restarts for seconds: the page stays usable meanwhile,
     // Exit, the one thing left to press, holding the keys; Cancel has nothing
     // left to cancel.
@@ -681,6 +681,7 @@ void ControlloreSalvaOWL::dopoReset(int codice)
     vista_.abilito(true);
     vista_.fuoco(VistaSalvaOWL::Fuoco::Esci);
     vista_.ridisegnoOra();
+    return Seguito::Nessuno();
 }
 
 void ControlloreSalvaOWL::testoStato(TipoProcesso tipo, const QString& t)
@@ -706,17 +707,17 @@ void ControlloreSalvaOWL::fine(TipoProcesso tipo, EsitoProcesso esito)
     }
 }
 
-void ControlloreSalvaOWL::proseguoPagina(int codicePagina)
+Seguito ControlloreSalvaOWL::proseguoPagina(int codicePagina)
 {
     if (codicePagina != CodicePaginaSalvaOWL)
-        return;
+        return Seguito::Nessuno();
     if (CodiceRichiesta == CodiceFineSalvaOWL) {
         fineCorsa();
-        EseguoSeguito(Seguito::Fine());
-        return;
+        return Seguito::Fine();
     }
     if (CodiceRichiesta == -1 && !guidata_ && !bloccati_)
         riempioAlbero();
+    return Seguito::Nessuno();
 }
 
 void ControlloreSalvaOWL::fineCorsa()

@@ -119,14 +119,14 @@ public:
     void abilito(bool abilitata) override;
     bool dopoTimeout(int codiceRichiesta) override;
     bool dopoRifiuto(int codiceRichiesta, bool senzaReset) override;
-    void dopoReset(int codiceRichiesta) override;
+    Seguito dopoReset(int codiceRichiesta) override;
     int codiceMenu() const override;
 
     // OsservatoreProgrammazione
     void testoStato(TipoProcesso tipo, const QString& testo) override;
     void avanzamento(TipoProcesso tipo, int percento, bool visibile) override;
     void fine(TipoProcesso tipo, EsitoProcesso esito) override;
-    void proseguoPagina(int codicePagina) override;
+    Seguito proseguoPagina(int codicePagina) override;
 
     const CampiMappa& campi() const { return campi_; }
     const AlberoMappe& albero() const { return albero_; }

@@ -81,7 +81,7 @@ public:
     {
         return controllore_.dopoRifiuto(codiceRichiesta, senzaReset);
     }
-    void dopoReset(int codiceRichiesta) override { controllore_.dopoReset(codiceRichiesta); }
+    Seguito dopoReset(int codiceRichiesta) override { return controllore_.dopoReset(codiceRichiesta); }
     int codiceMenu() const override { return controllore_.codiceMenu(); }
 
     // PortaSalvaMappa
