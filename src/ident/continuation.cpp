@@ -52,6 +52,4 @@ Seguito ProseguoLavoroPagina()
 
 Seguito ChiedoSeme() { return Seguito::InvioStesso({sid::SecurityAccess, opzione::RichiestaSeme}); }
 
-void AvvioAccessoSicurezza() { EseguoSeguito(ChiedoSeme()); }
-
 } // namespace gasecu

@@ -32,6 +32,5 @@ Seguito ProseguoLavoroPagina();
 // SecurityAccess 27 01 of a process kept over the reconnection, under the code
 // in flight; the time-out keeps its interval.
 Seguito ChiedoSeme();
-void AvvioAccessoSicurezza();
 
 } // namespace gasecu

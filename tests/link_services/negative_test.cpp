@@ -200,7 +200,7 @@ TEST(RispostaNegativa, RefusedSeedResetsTheEcuKeepsTheCodeAndTheProcessStartsAga
     StatoCollegamento.PossoInviare = false;
     CodiceRichiesta = 100;
     TimeOutReq->setInterval(10000);
-    AvvioAccessoSicurezza();
+    EseguoSeguito(ChiedoSeme());
     ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x11, 0x01}) == 1; }, 1000));
     EXPECT_EQ(CodiceRichiesta, 100);
     EXPECT_EQ(TimeOutReq->interval(), 2000);

@@ -101,7 +101,7 @@ struct BancoRecupero : BancoCollegamento {
         continuazione(codicePagina, [] {
             if (CodiceRichiesta == 100 || CodiceRichiesta == 160 || CodiceRichiesta == 600 || CodiceRichiesta == 800
                 || CodiceRichiesta == 1500)
-                AvvioAccessoSicurezza();
+                EseguoSeguito(ChiedoSeme());
         });
     }
     // Requests of one service seen by the ECU.

@@ -144,7 +144,7 @@ TEST(AccessoSicurezza, TheKeyFollowsTheEcuTypeAndTheEcuAcceptsIt)
         StatoCollegamento.PossoInviare = false;
         CodiceRichiesta = 600;
         TimeOutReq->setInterval(10000);
-        AvvioAccessoSicurezza();
+        EseguoSeguito(ChiedoSeme());
         ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x27, 0x01}) == 1 && b.ecu->requests.back()[0] == 0x27
                                                  && b.ecu->requests.back()[1] == 0x02; },
                                     1000));
@@ -213,7 +213,7 @@ TEST(AccessoSicurezza, DiagnosisLockGoesOnWithTheQueueOrResumesPolling)
     CodaScrittura.Indice = 0;
     StatoCollegamento.PossoInviare = false;
     CodiceRichiesta = 900;
-    AvvioAccessoSicurezza();
+    EseguoSeguito(ChiedoSeme());
     ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x14, 0xFF, 0x00}) == 1; }, 1000));
     EXPECT_EQ(CodiceRichiesta, 902);
     EXPECT_TRUE(b.sicurezza->testerCode.empty());
