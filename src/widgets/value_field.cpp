@@ -1,4 +1,5 @@
 #include "widgets/value_field.h"
+#include "shell/typing_limit.h"
 
 #include "diagnostics/calibration_editing.h"
 #include "shell/ui.h"
@@ -29,7 +30,7 @@ QLabel* EtichettaCampo(QWidget* genitore, const QString& nome, const QString& te
 CampoValore::CampoValore(QWidget* genitore, const QString& nome) : QLineEdit(genitore)
 {
     setObjectName(nome);
-    setMaxLength(8);
+    LimiteBattitura::imposto(this, 8);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     coloreNormale();
 }

@@ -1,4 +1,5 @@
 #include "pages/carburation/tps_page.h"
+#include "shell/typing_limit.h"
 
 #include "ident/configuration.h"
 #include "link/frames.h"
@@ -313,7 +314,7 @@ void T_TPS::costruiscoControlli()
         auto* e = new QLineEdit(BoxMolt);
         e->setObjectName(QStringLiteral("DatoCal_%1").arg(i));
         e->setAlignment(Qt::AlignRight);
-        e->setMaxLength(8);
+        LimiteBattitura::imposto(e, 8);
         e->setGeometry(Twip(2640), Twip(y + 330 * i), Twip(1095), Twip(285));
         // Digits, one decimal separator (not for M.A.P. 0); no sign.
         e->setValidator(new QRegularExpressionValidator(

@@ -1,4 +1,5 @@
 #include "pages/installation/installation_page.h"
+#include "shell/typing_limit.h"
 #include "pages/installation/installation_recovery.h"
 
 #include "ident/configuration.h"
@@ -102,12 +103,9 @@ QComboBox* Lista(QWidget* genitore, const QString& nome)
     return c;
 }
 
-// Right-aligned in the box's maximum length, as the boxes show numbers.
-QString AllineoDestra(const QString& t, int lunghezza)
-{
-    const QString s = QString(lunghezza, QLatin1Char(' ')) + t;
-    return s.right(lunghezza);
-}
+// Right-aligned in the box's typing width, as the boxes show numbers; a longer
+// value is shown whole, never cut.
+QString AllineoDestra(const QString& t, int lunghezza) { return t.rightJustified(lunghezza, QLatin1Char(' ')); }
 
 void RiempioTesti(QComboBox* c, const QString& prefisso, int n, const QString& sezione = Sezione)
 {
@@ -233,7 +231,7 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     }
     Cilindrata = new QLineEdit(BoxImpianto);
     Cilindrata->setObjectName(QStringLiteral("Cilindrata"));
-    Cilindrata->setMaxLength(8);
+    LimiteBattitura::imposto(Cilindrata, 8);
     Cilindrata->setAlignment(Qt::AlignRight);
     piazzo(Cilindrata, 5, 1200);
     for (int i = 0; i < 2; ++i) {
@@ -354,7 +352,7 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
         for (int asse = 0; asse < 2; ++asse) {
             auto* b = new QLineEdit(BoxLimiti);
             b->setObjectName(QStringLiteral("%1_%2").arg(asse == 0 ? QStringLiteral("LimGiri") : QStringLiteral("LimMAP")).arg(i));
-            b->setMaxLength(4);
+            LimiteBattitura::imposto(b, 4);
             b->setAlignment(Qt::AlignRight);
             b->setGeometry(Twip(240 + asse * 1200), Twip(660 + i * 375) + giu, Twip(1000), Twip(315));
             b->installEventFilter(this);
@@ -381,7 +379,7 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
         ColoreTesto(LabInj[k], BluScuro);
         ParInj[k] = new QLineEdit(BoxPInj);
         ParInj[k]->setObjectName(QStringLiteral("ParInj_%1").arg(k));
-        ParInj[k]->setMaxLength(9);
+        LimiteBattitura::imposto(ParInj[k], 9);
         ParInj[k]->setAlignment(Qt::AlignRight);
         ParInj[k]->installEventFilter(this);
         MisInj[k] = CreoEtichetta(BoxPInj, QStringLiteral("MisInj_%1").arg(k));
@@ -927,7 +925,7 @@ void T_Impianto::esceLimite(QLineEdit* box, const QString& formato)
 {
     if (!TestoNumerico(box->text()))
         return;
-    box->setText(AllineoDestra(TestoFormato(ConvertoTestoInNumero(box->text()), formato), box->maxLength()));
+    box->setText(AllineoDestra(TestoFormato(ConvertoTestoInNumero(box->text()), formato), LimiteBattitura::di(box)));
     Sfondo(box, Qt::white);
 }
 
@@ -938,7 +936,7 @@ void T_Impianto::esceIniettore(int k)
         return;
     Sfondo(box, Qt::white);
     const QString formato = k <= 1 ? QStringLiteral("#0.000") : (k == 21 ? WarmUpInjector() : ParametroIniettore(k)).Formato;
-    box->setText(AllineoDestra(TestoFormato(ConvertoTestoInNumero(box->text()), formato), box->maxLength()));
+    box->setText(AllineoDestra(TestoFormato(ConvertoTestoInNumero(box->text()), formato), LimiteBattitura::di(box)));
 }
 
 bool T_Impianto::eventFilter(QObject* o, QEvent* e)
@@ -1071,8 +1069,8 @@ void T_Impianto::aproLimiti()
     for (int i = 0; i < 16; ++i) {
         const Parametro& g = LimitiGiri()[std::size_t(i)];
         const Parametro& m = LimitiMAP()[std::size_t(i)];
-        LimGiri[i]->setText(AllineoDestra(TestoFormato(g.Valore, g.Formato), LimGiri[i]->maxLength()));
-        LimMAP[i]->setText(AllineoDestra(TestoFormato(m.Valore, m.Formato), LimMAP[i]->maxLength()));
+        LimGiri[i]->setText(AllineoDestra(TestoFormato(g.Valore, g.Formato), LimiteBattitura::di(LimGiri[i])));
+        LimMAP[i]->setText(AllineoDestra(TestoFormato(m.Valore, m.Formato), LimiteBattitura::di(LimMAP[i])));
     }
 }
 
@@ -1114,7 +1112,7 @@ void Interpolo(QLineEdit* const* box)
     const double primo = ConvertoTestoInNumero(box[0]->text()), ultimo = ConvertoTestoInNumero(box[15]->text());
     const double passo = (ultimo - primo) / 15;
     for (int i = 1; i <= 14; ++i)
-        box[i]->setText(AllineoDestra(FormattoNumero(primo + i * passo, "#0"), box[i]->maxLength()));
+        box[i]->setText(AllineoDestra(FormattoNumero(primo + i * passo, "#0"), LimiteBattitura::di(box[i])));
 }
 } // namespace
 
@@ -1126,15 +1124,15 @@ void T_Impianto::aproIniettore()
     posizionoRiquadro(BoxPInj);
     StatoAbilVideata(false, 1);
     const double tick = NomiFileEdizione.DurataTick;
-    ParInj[0]->setText(AllineoDestra(FormattoNumero(AlphaInjG().Valore / 65536, "#0.000"), ParInj[0]->maxLength()));
-    ParInj[1]->setText(AllineoDestra(FormattoNumero(QInjG().Valore * tick / 1000, "#0.000"), ParInj[1]->maxLength()));
+    ParInj[0]->setText(AllineoDestra(FormattoNumero(AlphaInjG().Valore / 65536, "#0.000"), LimiteBattitura::di(ParInj[0])));
+    ParInj[1]->setText(AllineoDestra(FormattoNumero(QInjG().Valore * tick / 1000, "#0.000"), LimiteBattitura::di(ParInj[1])));
     for (int k : {0, 1})
         ParInj[k]->setToolTip(QString());
     for (QLabel* l : {MisInj[0], EspInj, MisInj[1]})
         l->setVisible(true);
     for (int k = 2; k < 22; ++k) {
         const Parametro& p = k == 21 ? WarmUpInjector() : ParametroIniettore(k);
-        ParInj[k]->setText(AllineoDestra(TestoFormato(p.Valore, p.Formato), ParInj[k]->maxLength()));
+        ParInj[k]->setText(AllineoDestra(TestoFormato(p.Valore, p.Formato), LimiteBattitura::di(ParInj[k])));
         ParInj[k]->setToolTip(TestoFormato(p.Minimo, p.Formato) + QStringLiteral("...") + TestoFormato(p.Massimo, p.Formato));
     }
     for (int k = 0; k < 22; ++k) {

@@ -1,4 +1,5 @@
 #include "pages/rpm/numeric_box.h"
+#include "shell/typing_limit.h"
 
 #include "shell/program.h"
 
@@ -11,7 +12,7 @@ CasellaNumerica::CasellaNumerica(QWidget* genitore, const QString& nome, int lun
     : QLineEdit(genitore), decimali_(decimali)
 {
     setObjectName(nome);
-    setMaxLength(lunghezza);
+    LimiteBattitura::imposto(this, lunghezza);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     coloreNormale();
 }
