@@ -367,7 +367,7 @@ protected:
         QApplication::processEvents();
         LinguaCorrente = QString::fromLatin1(GetParam().lingua);
         // as the language page does: the live channels' names in the language chosen
-        Porta<PortaNavigazione>::attiva()->caricoTabellaCanali();
+        Porta<PortaNavigazione>::attiva()->linguaCambiata();
         // Message boxes a page asks on its way, and the windows it opens of
         // its own, are checked as they show; the boxes are then answered.
         chiudiMessaggi.setInterval(5);
