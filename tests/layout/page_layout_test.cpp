@@ -205,11 +205,12 @@ struct Apertura {
     const char* lista = nullptr; // a list the steps fill: it must not stay empty
     bool senzaMAP = false;       // on an installation whose MAP sensor is off
     bool soloRVM = false;        // the button is the RVM edition's only
+    bool libero = false;         // the panel covers none of the page's controls
 };
 const Apertura Aperture[] = {
     {Pagina::T_Giri, {{"Avanzate"}}, nullptr, "TipoSegnaleGiri"}, // the RPM signal types of the sensor database
     // the installation's limits, injector values (with their names and units) and calibrations
-    {Pagina::T_Impianto, {{"AvanzateImpianto"}}, "BoxLimiti"},
+    {Pagina::T_Impianto, {{"AvanzateImpianto"}}, "BoxLimiti", nullptr, false, false, true},
     {Pagina::T_Impianto, {{"AvanzateIniettore"}}, "BoxPInj"},
     {Pagina::T_Impianto, {{"TastoTarature"}}, "BoxTarature", nullptr, false, true},
     // the carburation's advanced values; the mapping's MAP question and its three accelerations
@@ -287,6 +288,27 @@ QSet<QString> UnitaLingua(const QString& lingua)
             u.insert(t);
     }
     return u;
+}
+
+// The page's controls a panel opened over it covers: what holds the panel
+// whole (the page's background, its frame) lies under it by design.
+QStringList CopertiDalPannello(const QWidget* pagina, const QWidget* pannello, const QString& dove)
+{
+    QStringList d;
+    const QRect p(pannello->mapTo(pagina, QPoint(0, 0)), pannello->size());
+    for (const QWidget* w : pagina->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w == pannello || pannello->isAncestorOf(w) || w->isAncestorOf(pannello))
+            continue;
+        const QRect r(w->mapTo(pagina, QPoint(0, 0)), w->size());
+        const QRect in = r.intersected(p);
+        if (r.contains(p) || in.width() <= 1 || in.height() <= 1)
+            continue;
+        d << dove + QStringLiteral("%1 covers %2 by %3x%4 px")
+                        .arg(pannello->objectName(), w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName())
+                        .arg(in.width())
+                        .arg(in.height());
+    }
+    return d;
 }
 
 // Tab to the chosen option of the group, then the arrows until the option is
@@ -505,6 +527,8 @@ protected:
             const auto* pannello = pagina->findChild<QWidget*>(QLatin1String(a.apre));
             if (!pannello || !pannello->isVisible())
                 difetti << dove + QStringLiteral("%1 does not open").arg(QLatin1String(a.apre));
+            else if (a.libero)
+                difetti << CopertiDalPannello(pagina, pannello, dove);
         }
         if (a.lista) {
             const auto* lista = pagina->findChild<QComboBox*>(QLatin1String(a.lista));

@@ -333,36 +333,26 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     // The limits box.
     BoxLimiti = Riquadro(this, "BoxLimiti", testo(QStringLiteral("BOXLIMITI.CAPTION")),
                          QRect(0, 0, Twip(2700), Twip(7500)));
-    // each column headed by its quantity and unit, over as many lines as the words take
-    int altoTitoli = Twip(255);
+    // each row headed by its quantity and unit (placed by dispongoLimiti)
     for (int n = 0; n < 2; ++n) {
         LabLM[n] = CreoEtichetta(BoxLimiti, QStringLiteral("LabLM_%1").arg(n));
         LabLM[n]->setText(testo(QStringLiteral("LABLM.%1").arg(n)) + QLatin1Char(' ')
                           + UnitaMostrata(UnitaCanale(n == 0 ? can::GIRI : can::MAP)));
-        LabLM[n]->setWordWrap(true);
-        LabLM[n]->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        LabLM[n]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         ColoreTesto(LabLM[n], BluScuro);
-        altoTitoli = std::max(altoTitoli, LabLM[n]->heightForWidth(Twip(1100)));
     }
-    for (int n = 0; n < 2; ++n)
-        LabLM[n]->setGeometry(Twip(240 + n * 1200), Twip(360), Twip(1100), altoTitoli);
-    const int giu = altoTitoli - Twip(255);
-    BoxLimiti->resize(BoxLimiti->width(), BoxLimiti->height() + giu);
-    for (int i = 0; i < 16; ++i) {
-        for (int asse = 0; asse < 2; ++asse) {
+    for (int asse = 0; asse < 2; ++asse) {
+        for (int i = 0; i < 16; ++i) {
             auto* b = new QLineEdit(BoxLimiti);
             b->setObjectName(QStringLiteral("%1_%2").arg(asse == 0 ? QStringLiteral("LimGiri") : QStringLiteral("LimMAP")).arg(i));
             LimiteBattitura::imposto(b, 4);
             b->setAlignment(Qt::AlignRight);
-            b->setGeometry(Twip(240 + asse * 1200), Twip(660 + i * 375) + giu, Twip(1000), Twip(315));
             b->installEventFilter(this);
             (asse == 0 ? LimGiri : LimMAP)[i] = b;
         }
     }
     OKLimiti = tasto(BoxLimiti, "OKLimiti", testoTasto("OK"), &T_Impianto::confermoLimiti);
-    OKLimiti->setGeometry(Twip(240), Twip(6780) + giu, Twip(1000), Twip(450));
     AnnullaLimiti = tasto(BoxLimiti, "AnnullaLimiti", testoTasto("ANNULLA"), &T_Impianto::chiudoLimiti);
-    AnnullaLimiti->setGeometry(Twip(1440), Twip(6780) + giu, Twip(1000), Twip(450));
     BoxLimiti->hide();
     BoxLimiti->setEnabled(false);
 
@@ -1064,8 +1054,8 @@ void T_Impianto::StatoAbilVideata(bool a, int riquadro)
 
 void T_Impianto::aproLimiti()
 {
-    posizionoRiquadro(BoxLimiti);
     StatoAbilVideata(false, 0);
+    dispongoBlocco();
     for (int i = 0; i < 16; ++i) {
         const Parametro& g = LimitiGiri()[std::size_t(i)];
         const Parametro& m = LimitiMAP()[std::size_t(i)];
@@ -1079,6 +1069,7 @@ void T_Impianto::aproLimiti()
 void T_Impianto::chiudoLimiti()
 {
     StatoAbilVideata(true, 0);
+    dispongoBlocco();
     AvanzateImpianto->setFocus();
 }
 
@@ -1521,7 +1512,7 @@ void T_Impianto::resizeEvent(QResizeEvent* e)
     }
     BoxImpianto->move(std::max(0, W / 2 - BoxImpianto->width() / 2), BoxImpianto->y());
     Segnalazione->setGeometry(BoxImpianto->x(), Segnalazione->y(), BoxImpianto->width(), Segnalazione->height());
-    CentroInAltezza({BoxImpianto, Segnalazione}, Esci->y());
+    dispongoBlocco();
     // a step's row reads Back, Exit, Next: Tab the same way
     QWidget::setTabOrder(IndietroTar, EsciTar);
     QWidget::setTabOrder(EsciTar, AvantiTar);
@@ -1530,6 +1521,45 @@ void T_Impianto::resizeEvent(QResizeEvent* e)
         b->setVisible(guidata);
     TastoTarature->setVisible(FlagEdizione.RVM);
     AvanzateIniettore->setVisible(true);
+}
+
+// The limits, when open, stand under the message as a band of the page's
+// block, a row of engine speeds over a row of pressures: a panel over the
+// page would cover its right column, and the page has no room beside it.
+void T_Impianto::dispongoLimiti()
+{
+    const int margine = Twip(120), spazio = Twip(60), rh = Twip(315), riga = Twip(390);
+    int etW = 0;
+    for (QLabel* l : LabLM)
+        etW = std::max(etW, l->sizeHint().width() + spazio);
+    // the sixteen points share the page's width, up to the drawn width of a box
+    const int disponibile = std::max(BoxImpianto->width(), Twip(8000)) - 2 * margine - etW;
+    const int passo = std::clamp(disponibile / 16, Twip(600), Twip(780));
+    const int y0 = Twip(360);
+    for (int asse = 0; asse < 2; ++asse) {
+        const int y = y0 + asse * riga;
+        LabLM[asse]->setGeometry(margine, y, etW, rh);
+        for (int i = 0; i < 16; ++i)
+            (asse == 0 ? LimGiri : LimMAP)[i]->setGeometry(margine + etW + i * passo, y, passo - spazio, rh);
+    }
+    const int yTasti = y0 + 2 * riga + spazio;
+    OKLimiti->setGeometry(margine + etW, yTasti, Twip(1000), Twip(450));
+    AnnullaLimiti->setGeometry(OKLimiti->x() + Twip(1200), yTasti, Twip(1000), Twip(450));
+    BoxLimiti->resize(margine + etW + 16 * passo - spazio + margine, yTasti + Twip(450) + margine);
+}
+
+// The installation box and its message (and the limits when open) as one
+// block in the middle of the height above the bottom row.
+void T_Impianto::dispongoBlocco()
+{
+    if (!BoxLimiti->isVisibleTo(this)) {
+        CentroInAltezza({BoxImpianto, Segnalazione}, Esci->y());
+        return;
+    }
+    dispongoLimiti();
+    BoxLimiti->move(std::max(0, width() / 2 - BoxLimiti->width() / 2),
+                    Segnalazione->y() + Segnalazione->height() + Twip(60));
+    CentroInAltezza({BoxImpianto, Segnalazione, BoxLimiti}, Esci->y());
 }
 
 // The box takes the window's width (up to a limit); its two columns share it,
