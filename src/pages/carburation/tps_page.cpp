@@ -347,7 +347,8 @@ void T_TPS::costruiscoControlli()
         b->setObjectName(QStringLiteral("BarraTT2_%1").arg(k));
         b->setRange(0, 100);
         b->setAlignment(Qt::AlignCenter);
-        b->setFormat(QStringLiteral("%p"));
+        // the coolant's bar reads its temperature, none before the first reading
+        b->setFormat(k == 0 ? QStringLiteral("%p") : TestoMancante);
         b->setGeometry(Twip(8040), Twip(riga), Twip(1560), Twip(285));
         BarraTT2[k] = b;
         TT2Color[k] = Lettura(BoxMolt, QStringLiteral("TT2Color_%1").arg(k), 8040, riga, 1560);
@@ -846,7 +847,13 @@ void T_TPS::mostroCondizioniGas()
     const int quote[2] = {can::QUOTATEMPOACCENSIONE, can::QUOTATEMPACQUA};
     for (std::size_t k = 0; k < 2; ++k) {
         const LetturaQuota q = LetturaQuotaCanale(quote[k]);
-        BarraTT2[k]->setValue(q.valore);
+        if (k == 1) {
+            const ScalaAcqua s = ScalaTemperaturaAcqua();
+            BarraTT2[k]->setRange(s.minimo, s.massimo);
+            BarraTT2[k]->setValue(s.valore);
+        } else {
+            BarraTT2[k]->setValue(q.valore);
+        }
         BarraTT2[k]->setVisible(!q.piena);
         TT2Color[k]->setVisible(q.piena);
     }
