@@ -40,6 +40,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QAbstractScrollArea>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -824,8 +825,8 @@ protected:
             }
     }
     // The edition's mark on the area's picture shows whole: no control of a
-    // page stands on it (a frame's plain background may, and a chart or list
-    // that spreads over the area covers it whole rather than standing on it).
+    // page stands on it, nor a frame over part of it (a chart or list that
+    // spreads over the area covers it whole rather than standing on it).
     void marchio(const QString& dove, QWidget* pagina)
     {
         if (pagina->isWindow() || PaginaDi(pagina) == Pagina::OutAgganci || PaginaDi(pagina) == Pagina::MsgBox1
@@ -843,6 +844,14 @@ protected:
                 || qobject_cast<const QAbstractSlider*>(w)
                 || (qobject_cast<const QLabel*>(w) && w->objectName() != QLatin1String("SfondoFinestre")
                     && !TestoMostrato(w).trimmed().isEmpty());
+            const auto* cornice = qobject_cast<const QFrame*>(w);
+            if (cornice && !controllo && !qobject_cast<const QAbstractScrollArea*>(w) && cornice->frameShape() != QFrame::NoFrame
+                && w->isVisible() && w->objectName() != QLatin1String("SfondoFinestre")) {
+                const QRect r(w->mapTo(vista, QPoint(0, 0)), w->size());
+                if (r.intersects(posto) && !r.contains(posto))
+                    difetti << dove + QStringLiteral("%1 covers part of the edition's mark").arg(Nome(w));
+                continue;
+            }
             if (!controllo || !w->isVisible() || qobject_cast<const QAbstractItemView*>(w->parentWidget())
                 || qobject_cast<const QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<const QComboBox*>(w->parentWidget()))
                 continue;

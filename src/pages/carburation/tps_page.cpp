@@ -478,7 +478,11 @@ void T_TPS::resizeEvent(QResizeEvent* e)
         AvantiTar->setEnabled(false);
 
     const int top = Twip(1350);
-    BoxCal->setGeometry(Twip(240), top, W - 2 * Twip(240), std::max(Twip(2000), Esci->y() - Twip(120) - top));
+    // the frame ends above the edition's mark where the mark reaches under its right edge
+    int basso = Esci->y() - Twip(120);
+    while (basso > top + Twip(2000) && InizioMarchio(this, top, basso) < W - Twip(240))
+        basso -= Twip(15);
+    BoxCal->setGeometry(Twip(240), top, W - 2 * Twip(240), std::max(Twip(2000), basso - top));
     const int bw = BoxCal->width(), bh = BoxCal->height();
     // the chart leaves the right column to the buttons and, where shown, the debug values
     const int destra = Boxdebug->isHidden() ? Twip(1800) : std::max(Twip(1800), Boxdebug->width() + Twip(120));
