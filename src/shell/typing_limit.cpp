@@ -25,21 +25,34 @@ QString Incollato(const QString& t)
 
 LimiteBattitura::LimiteBattitura(QLineEdit* box, int lunghezza) : QObject(box), box_(box), lunghezza_(lunghezza) {}
 
-void LimiteBattitura::imposto(QLineEdit* box, int lunghezza)
+LimiteBattitura* LimiteBattitura::di_(const QLineEdit* box)
 {
-    auto* l = box->findChild<LimiteBattitura*>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<LimiteBattitura*> l = box->findChildren<LimiteBattitura*>(Qt::FindDirectChildrenOnly);
+    return l.isEmpty() ? nullptr : l.front();
+}
+
+void LimiteBattitura::imposto(QLineEdit* box, int lunghezza, bool tasti)
+{
+    LimiteBattitura* l = di_(box);
     if (!l) {
         l = new LimiteBattitura(box, lunghezza);
         box->installEventFilter(l);
     }
     l->lunghezza_ = lunghezza;
+    l->tasti_ = tasti;
     box->setMaxLength(32767);
 }
 
 int LimiteBattitura::di(const QLineEdit* box)
 {
-    const auto* l = box->findChild<LimiteBattitura*>(QString(), Qt::FindDirectChildrenOnly);
+    const LimiteBattitura* l = di_(box);
     return l ? l->lunghezza_ : box->maxLength();
+}
+
+bool LimiteBattitura::entra(const QLineEdit* box, const QString& testo)
+{
+    const LimiteBattitura* l = di_(box);
+    return !l || l->entra(testo);
 }
 
 bool LimiteBattitura::entra(const QString& testo) const
@@ -58,7 +71,7 @@ bool LimiteBattitura::eventFilter(QObject* oggetto, QEvent* evento)
         if (k->matches(QKeySequence::Paste))
             return !entra(Incollato(QApplication::clipboard()->text()));
         const QString t = k->text();
-        if (!t.isEmpty() && t.at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        if (tasti_ && !t.isEmpty() && t.at(0).isPrint() && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return !entra(t);
         return false;
     }

@@ -14,7 +14,12 @@ class LimiteBattitura : public QObject {
     Q_OBJECT
 public:
     // Sets the box's typing limit (and leaves its maximum length unlimited).
-    static void imposto(QLineEdit* box, int lunghezza);
+    // A box that gives some characters a meaning of its own (Space empties a
+    // numeric box) passes its keys itself: `tasti` false, and it asks entra()
+    // before it lets a character in; pastes and drops are held here either way.
+    static void imposto(QLineEdit* box, int lunghezza, bool tasti = true);
+    // True when `testo` put where the box's selection or cursor is stays within its limit.
+    static bool entra(const QLineEdit* box, const QString& testo);
     // The box's typing limit: the width its shown values are aligned to.
     static int di(const QLineEdit* box);
 
@@ -23,11 +28,12 @@ protected:
 
 private:
     LimiteBattitura(QLineEdit* box, int lunghezza);
-    // True when putting `testo` where the box's selection or cursor is fits.
+    static LimiteBattitura* di_(const QLineEdit* box);
     bool entra(const QString& testo) const;
 
     QLineEdit* box_;
     int lunghezza_;
+    bool tasti_ = true;
 };
 
 } // namespace gasecu

@@ -30,7 +30,7 @@ QLabel* EtichettaCampo(QWidget* genitore, const QString& nome, const QString& te
 CampoValore::CampoValore(QWidget* genitore, const QString& nome) : QLineEdit(genitore)
 {
     setObjectName(nome);
-    LimiteBattitura::imposto(this, 8);
+    LimiteBattitura::imposto(this, 8, false);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     coloreNormale();
 }
@@ -70,8 +70,9 @@ void CampoValore::keyPressEvent(QKeyEvent* e)
     }
     switch (FiltroTastoValore(t[0], text(), negativoAmmesso && negativoAmmesso())) {
     case EffettoTasto::Accetto:
-        QLineEdit::keyPressEvent(e);
-        return;
+        if (LimiteBattitura::entra(this, t))
+            QLineEdit::keyPressEvent(e);
+        break;
     case EffettoTasto::Svuoto:
         clear();
         break;
