@@ -13,6 +13,7 @@
 #include "link_services/recovery.h"
 #include "link_services/session.h"
 #include "link/scheduler.h"
+#include "link/status.h"
 #include "live/channel_table.h"
 #include "live/indicators.h"
 #include "live/live_blocks.h"
@@ -111,7 +112,11 @@ public:
     double sorgenteGiri() const override { return ImmagineParametri.C5[1].Valore; }
     double parolaSensoriImpianto() const override { return ImmagineParametri.C5[3].Valore; }
     double parolaOpzioniImpianto() const override { return ImmagineParametri.C5[2].Valore; }
-    void caricoTabellaCanali() override { CaricoTabellaCanali(); }
+    void linguaCambiata() override
+    {
+        CaricoTabellaCanali();
+        RiscrivoStatiNellaLingua();
+    }
 };
 
 class Collegamento final : public PortaCollegamento {

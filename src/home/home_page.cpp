@@ -1,4 +1,5 @@
 #include "home/home_page.h"
+#include "shell/typing_limit.h"
 
 #include "ident/continuation.h"
 #include "ident/ports.h"
@@ -434,7 +435,7 @@ void SeqFasato::creoSceltaNXQ()
         optEcu[i]->installEventFilter(this);
         txtCom[i] = new QLineEdit(fraEcu);
         txtCom[i]->setObjectName(QStringLiteral("txtCom_%1").arg(i));
-        txtCom[i]->setMaxLength(2);
+        LimiteBattitura::imposto(txtCom[i], 2);
         txtCom[i]->setAlignment(Qt::AlignCenter);
         txtCom[i]->setFixedWidth(36);
         txtCom[i]->setProperty("ruolo", RuoloCom);

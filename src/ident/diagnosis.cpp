@@ -16,10 +16,18 @@ QString testo(int n)
 {
     return LeggoTestoLingua(QStringLiteral("MDISEQF"), QStringLiteral("SEGNALAZIONEDIAGNOSI.%1").arg(n));
 }
-void mostro(const QString& t, std::uint32_t colore, std::uint32_t sfondo)
+// The indicator's text `n` (the count in it when there is one), made again in
+// the language chosen later.
+void mostro(int n, std::uint32_t colore, std::uint32_t sfondo, int conteggio = 0)
 {
     ColoroStato(Campo::SegnalazioneDiagnosi, colore, sfondo);
-    ScrivoStato(Campo::SegnalazioneDiagnosi, t);
+    ScrivoStatoNellaLingua(Campo::SegnalazioneDiagnosi, [n, conteggio] {
+        QString t = testo(n);
+        const int p = t.toUpper().indexOf(QLatin1String("XXX"));
+        if (p >= 0)
+            t.replace(p, 3, QString::number(conteggio));
+        return t;
+    });
 }
 // A keep-alive answered before the ECU is identified: whether its count can be
 // read depends on the software, so it waits for the identification.
@@ -36,7 +44,7 @@ void AggiornoSegnalazioneDiagnosi(const Bytes& dati)
     RispostaInAttesa.reset();
     ConteggioErroriPrecedente = ConteggioErrori;
     if (IdentificazioneCentralina.VersioneSoftware <= 4 || dati.size() < 2) {
-        mostro(testo(0), ColoreNero, ColoreBianco);
+        mostro(0, ColoreNero, ColoreBianco);
         return;
     }
     ConteggioErrori = dati[1];
@@ -44,20 +52,16 @@ void AggiornoSegnalazioneDiagnosi(const Bytes& dati)
         return;
     if (ConteggioErrori == 255) {
         if (DiagnosiBloccata)
-            mostro(testo(3), ColoreNero, ColoreGiallo);
+            mostro(3, ColoreNero, ColoreGiallo);
         else
-            mostro(testo(0), ColoreNero, ColoreBianco);
+            mostro(0, ColoreNero, ColoreBianco);
     } else if (ConteggioErrori >= 1) {
         DiagnosiBloccata = false;
-        QString t = testo(2);
-        const int p = t.toUpper().indexOf(QLatin1String("XXX"));
-        if (p >= 0)
-            t.replace(p, 3, QString::number(ConteggioErrori));
-        mostro(t, ColoreNero, ColoreRosso);
+        mostro(2, ColoreNero, ColoreRosso, ConteggioErrori);
     } else if (DiagnosiBloccata) {
-        mostro(testo(3), ColoreNero, ColoreGiallo);
+        mostro(3, ColoreNero, ColoreGiallo);
     } else {
-        mostro(testo(1), ColoreBluScuro, ColoreBianco);
+        mostro(1, ColoreBluScuro, ColoreBianco);
     }
     ConteggioErroriPrecedente = ConteggioErrori;
 }

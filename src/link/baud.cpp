@@ -37,7 +37,7 @@ void ImpostoVelocitaSeriale(double baud)
         ImpostoIntervalloInvio(Parametri5Baud.Distanza_TP);
     s.StatoPorta->clearInput();
     ColoroStato(Campo::Segnalazione, ColoreBlu);
-    ScrivoStato(Campo::Segnalazione, CreoTestoConnessione());
+    ScrivoStatoNellaLingua(Campo::Segnalazione, CreoTestoConnessione);
 }
 
 QString CreoTestoConnessione()
@@ -66,7 +66,7 @@ void MostroConnessione()
     if (!SessioneInCorso())
         return;
     ColoroStato(Campo::Segnalazione, ColoreBlu);
-    ScrivoStato(Campo::Segnalazione, CreoTestoConnessione());
+    ScrivoStatoNellaLingua(Campo::Segnalazione, CreoTestoConnessione);
 }
 
 } // namespace gasecu

@@ -196,7 +196,7 @@ public:
         fine_ = std::move(fine);
         auto& s = StatoCollegamento;
         ColoroStato(Campo::Segnalazione, ColoreNero);
-        ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("SEGNALAZIONE_9")));
+        ScrivoStatoNellaLingua(Campo::Segnalazione, [] { return TestoSegnalazione(QStringLiteral("SEGNALAZIONE_9")); });
         EventLoop* loop = servizi().loop;
         if (!loop || !AproPortaCollegamento(VelocitaAggancioCinqueBaud())) {
             concludo(false);

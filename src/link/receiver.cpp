@@ -176,7 +176,7 @@ Seguito GestiscoRispostaTesterPresent(const Bytes& dati)
     return Seguito::DopoP3([] {
         // Not "connected" yet: that waits for the session.
         ColoroStato(Campo::Segnalazione, ColoreBlu);
-        ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("COLLEGAMENTO_IN_CORSO")));
+        ScrivoStatoNellaLingua(Campo::Segnalazione, [] { return TestoSegnalazione(QStringLiteral("COLLEGAMENTO_IN_CORSO")); });
         if (auto* p = Porta<PortaCollegamento>::attiva())
             p->azzeroIdentificazioneCentralina();
         const int codice = RiaggancioInCorso() ? CodiceRichiesta : codicecollegamento::Identificazione;

@@ -366,11 +366,13 @@ void VisualizzoTentativi(int tipo)
     if (tipo != 0)
         return;
     // the state first, then how many attempts have failed and the port's reason
-    QStringList parti{TestoSegnalazione(QStringLiteral("NON_COLLEGATO")),
-                      QString::number(StatoCollegamento.Tentativi) + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3")),
-                      TestoErrorePorta()};
-    parti.removeAll(QString());
-    ScrivoStato(Campo::Segnalazione, parti.join(QStringLiteral(" - ")));
+    ScrivoStatoNellaLingua(Campo::Segnalazione, [tentativi = StatoCollegamento.Tentativi] {
+        QStringList parti{TestoSegnalazione(QStringLiteral("NON_COLLEGATO")),
+                          QString::number(tentativi) + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3")),
+                          TestoErrorePorta()};
+        parti.removeAll(QString());
+        return parti.join(QStringLiteral(" - "));
+    });
 }
 
 void FermoComunicazione()
@@ -385,7 +387,7 @@ void FermoComunicazione()
         InvioMessaggio->setEnabled(false);
     s.PossoInviare = false;
     ColoroStato(Campo::Segnalazione, ColoreNero);
-    ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("NON_COLLEGATO")));
+    ScrivoStatoNellaLingua(Campo::Segnalazione, [] { return TestoSegnalazione(QStringLiteral("NON_COLLEGATO")); });
     ScrivoStato(Campo::Segnalazione1, QString());
     ScrivoStato(Campo::SegnalazioneDiagnosi, QString());
     ColoroStato(Campo::SegnalazioneDiagnosi, ColoreNero, ColoreBianco);

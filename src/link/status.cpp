@@ -20,7 +20,38 @@ void ColoroStato(FinestraPrincipale::Campo campo, std::uint32_t testo, std::uint
 
 namespace {
 QString notaConnessione;
+
+struct TestoNellaLingua {
+    std::function<QString()> crea;
+    QString scritto;
+};
+// One per status field.
+TestoNellaLingua statiNellaLingua[3];
+TestoNellaLingua& statoNellaLingua(FinestraPrincipale::Campo c) { return statiNellaLingua[static_cast<int>(c)]; }
 } // namespace
+
+void ScrivoStatoNellaLingua(FinestraPrincipale::Campo campo, std::function<QString()> testo)
+{
+    TestoNellaLingua& s = statoNellaLingua(campo);
+    s.crea = std::move(testo);
+    s.scritto = s.crea ? s.crea() : QString();
+    ScrivoStato(campo, s.scritto);
+}
+
+void RiscrivoStatiNellaLingua()
+{
+    using C = FinestraPrincipale::Campo;
+    for (C c : {C::Segnalazione, C::Segnalazione1, C::SegnalazioneDiagnosi}) {
+        TestoNellaLingua& s = statoNellaLingua(c);
+        // a field written since with a text of another kind keeps that text
+        if (!s.crea || TestoStato(c) != s.scritto) {
+            s.crea = nullptr;
+            continue;
+        }
+        s.scritto = s.crea();
+        ScrivoStato(c, s.scritto);
+    }
+}
 
 void NotaConnessione(const QString& nota) { notaConnessione = nota; }
 QString NotaConnessione() { return notaConnessione; }

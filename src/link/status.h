@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace gasecu {
 
@@ -21,6 +22,12 @@ void ScrivoStato(FinestraPrincipale::Campo campo, const QString& testo);
 // Sets its colours through the link's port.
 void ColoroStato(FinestraPrincipale::Campo campo, std::uint32_t testo, std::uint32_t sfondo = ColoreBianco);
 QString TestoStato(FinestraPrincipale::Campo campo);
+// A status text made from the language files: written now, and made again by
+// RiscrivoStatiNellaLingua while the field still shows it.
+void ScrivoStatoNellaLingua(FinestraPrincipale::Campo campo, std::function<QString()> testo);
+// After a language change: every status field that shows a text made from the
+// language files shows it in the language now chosen.
+void RiscrivoStatiNellaLingua();
 // A note the connection's status text keeps after it (a step the ECU refused),
 // over every poll that writes it again, until it is set empty.
 void NotaConnessione(const QString& nota);

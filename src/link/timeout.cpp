@@ -72,7 +72,7 @@ void TimeOutRisposta()
             CodiceRichiesta == -1) {
             AbilitoPaginaAttiva(true);
             ColoroStato(Campo::Segnalazione, ColoreRosso);
-            ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("SEGNALAZIONE_7")));
+            ScrivoStatoNellaLingua(Campo::Segnalazione, [] { return TestoSegnalazione(QStringLiteral("SEGNALAZIONE_7")); });
         } else if (CodiceRichiesta >= codicecollegamento::LetturaMappa &&
                    CodiceRichiesta <= codicecollegamento::UltimoLetturaMappa) {
             CodaScrittura.Indice = -1;
@@ -128,7 +128,7 @@ void TimeOutRisposta()
         const QString collegato = TestoSegnalazione(QStringLiteral("SEGNALAZIONE_6"));
         if (!collegato.isEmpty() && TestoStato(Campo::Segnalazione).startsWith(collegato)) {
             ColoroStato(Campo::Segnalazione, ColoreRosso);
-            ScrivoStato(Campo::Segnalazione, TestoSegnalazione(QStringLiteral("SEGNALAZIONE_7")));
+            ScrivoStatoNellaLingua(Campo::Segnalazione, [] { return TestoSegnalazione(QStringLiteral("SEGNALAZIONE_7")); });
         }
     });
     // only a relink the process asked for keeps its code over the new link

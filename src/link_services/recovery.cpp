@@ -159,7 +159,8 @@ void annulloCommutatore()
 void statoRosso()
 {
     ColoroStato(Campo::Segnalazione, ColoreRosso);
-    ScrivoStato(Campo::Segnalazione, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_7")));
+    ScrivoStatoNellaLingua(Campo::Segnalazione,
+                           [] { return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_7")); });
 }
 
 bool tra(int c, int da, int a) { return c >= da && c <= a; }

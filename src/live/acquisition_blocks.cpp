@@ -11,6 +11,7 @@
 #include "shell/engine_units.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace gasecu {
 
@@ -110,6 +111,19 @@ void InterpretoBloccoAcquisizione(const Bytes& r)
     const double giri = NumeroCanale(can::GIRI);
     scrivo(can::DCINJB, CalcoloDutyCycle(parola1, NumeroCanale(can::TONINJB), giri), FormatoCanale(can::DCINJB));
     scrivo(can::DCINJG, CalcoloDutyCycle(parola1, NumeroCanale(can::TONINJG), giri), FormatoCanale(can::DCINJG));
+}
+
+ScalaAcqua ScalaTemperaturaAcqua()
+{
+    constexpr int minimo = -400;
+    const double soglia = SoglieGas.SogliaTemperaturaAcqua.Valore * 10;
+    // a threshold at or below -40 °C gives no way to go: the bar stays empty
+    const int massimo = std::isfinite(soglia) && soglia > minimo ? int(std::min(std::lround(soglia), 100000L)) : minimo + 1;
+    const double acqua = NumeroCanale(can::TEMPERATURAH2O) * 10;
+    const int valore = std::isfinite(acqua) && soglia > minimo
+        ? int(std::clamp<long>(std::lround(acqua), minimo, std::max(massimo, minimo + 1)))
+        : minimo;
+    return {minimo, std::max(massimo, minimo + 1), valore};
 }
 
 void InterpretoBloccoAcquisizioneTemperature(const Bytes& r)

@@ -22,4 +22,12 @@ inline void AzzeroSoglieGas() { SoglieGas = {}; }
 void InterpretoBloccoAcquisizione(const Bytes& risposta);
 void InterpretoBloccoAcquisizioneTemperature(const Bytes& risposta);
 
+// The coolant bar in tenths of a degree: its scale runs from -40 °C to the
+// changeover threshold, so that the bar fills as far as the temperature's share
+// of that way (QUOTATEMPACQUA) while its value and text are the temperature.
+struct ScalaAcqua {
+    int minimo, massimo, valore;
+};
+ScalaAcqua ScalaTemperaturaAcqua();
+
 } // namespace gasecu

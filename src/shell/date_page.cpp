@@ -1,4 +1,5 @@
 #include "shell/language.h"
+#include "shell/typing_limit.h"
 #include "shell/look.h"
 #include "shell/ui.h"
 #include "platform/port.h"
@@ -14,7 +15,7 @@ QLineEdit* casella(QWidget* genitore, const char* nome, int sinistra, int larghe
     auto* e = new QLineEdit(genitore);
     e->setObjectName(QLatin1String(nome));
     e->setGeometry(Twip(sinistra), Twip(1320), Twip(larghezza), Twip(315));
-    e->setMaxLength(massimo);
+    LimiteBattitura::imposto(e, massimo);
     e->setAlignment(Qt::AlignCenter);
     // only digits (and backspace) get in
     e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), e));

@@ -108,7 +108,7 @@ void SceltaLingua::scegli()
     CaricoTraduzioniQt();
     ScrivoImpostazione(FileImpostazioni(), QStringLiteral("IMPOSTAZIONI"), QStringLiteral("Lingua"), LinguaCorrente);
     if (auto* n = Porta<PortaNavigazione>::attiva())
-        n->caricoTabellaCanali();
+        n->linguaCambiata();
     esci();
 }
 

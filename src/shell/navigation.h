@@ -107,8 +107,9 @@ public:
     virtual double sorgenteGiri() const = 0;
     virtual double parolaSensoriImpianto() const = 0;
     virtual double parolaOpzioniImpianto() const = 0;
-    // Live channel names in the language just chosen.
-    virtual void caricoTabellaCanali() = 0;
+    // What stands outside the pages in the language just chosen: the live
+    // channel names and the status fields.
+    virtual void linguaCambiata() = 0;
 };
 
 // The save-map page, opened in place of a home-page action (LabMenu, OpzMenu)

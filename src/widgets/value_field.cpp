@@ -1,4 +1,5 @@
 #include "widgets/value_field.h"
+#include "shell/typing_limit.h"
 
 #include "diagnostics/calibration_editing.h"
 #include "shell/ui.h"
@@ -29,7 +30,7 @@ QLabel* EtichettaCampo(QWidget* genitore, const QString& nome, const QString& te
 CampoValore::CampoValore(QWidget* genitore, const QString& nome) : QLineEdit(genitore)
 {
     setObjectName(nome);
-    setMaxLength(8);
+    LimiteBattitura::imposto(this, 8, false);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     coloreNormale();
 }
@@ -69,8 +70,9 @@ void CampoValore::keyPressEvent(QKeyEvent* e)
     }
     switch (FiltroTastoValore(t[0], text(), negativoAmmesso && negativoAmmesso())) {
     case EffettoTasto::Accetto:
-        QLineEdit::keyPressEvent(e);
-        return;
+        if (LimiteBattitura::entra(this, t))
+            QLineEdit::keyPressEvent(e);
+        break;
     case EffettoTasto::Svuoto:
         clear();
         break;

@@ -35,6 +35,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -614,6 +615,41 @@ TEST_F(CentralinaDelProgramma, LaSegnalazioneGuastiTornaDopoUnCollegamentoPerso)
     ASSERT_TRUE(RegistroPagine::istanza().caricata(Pagina::Commutazione));
     attendo(3000);
     EXPECT_EQ(stato().toStdString(), tre.toStdString());
+}
+
+// A language chosen on the language page is at once the language of the
+// status fields: the fault count and the connection, which the ECU's replies
+// would not write again while they stay the same.
+TEST_F(CentralinaDelProgramma, IlCampoDiStatoSegueSubitoLaLinguaScelta)
+{
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    const auto guasti = [] {
+        QString t = testo("MDISEQF", "SEGNALAZIONEDIAGNOSI.2");
+        return t.replace(QStringLiteral("XXX"), QStringLiteral("3"), Qt::CaseInsensitive);
+    };
+    const QString inglese = guasti();
+    ASSERT_TRUE(loop.runUntil([&] { return TestoStato(FinestraPrincipale::Campo::SegnalazioneDiagnosi) == inglese; }, 3000));
+    ASSERT_TRUE(TestoStato(FinestraPrincipale::Campo::Segnalazione).startsWith(TestoSegnalazione(QStringLiteral("SEGNALAZIONE_6"))));
+    ASSERT_TRUE(RegistroPagine::istanza().mostro(Pagina::SceltaLingua));
+    auto* pagina = RegistroPagine::istanza().pagina(Pagina::SceltaLingua);
+    ASSERT_NE(pagina, nullptr);
+    auto* elenco = pagina->findChild<QListWidget*>();
+    ASSERT_NE(elenco, nullptr);
+    for (int i = 0; i < elenco->count(); ++i)
+        if (elenco->item(i)->data(Qt::UserRole).toString() == QStringLiteral("ITALIANO"))
+            elenco->setCurrentRow(i);
+    ASSERT_EQ(elenco->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("ITALIANO"));
+    elenco->setFocus();
+    QTest::keyClick(elenco, Qt::Key_Return);
+    ASSERT_EQ(LinguaCorrente, QStringLiteral("ITALIANO"));
+    const QString italiano = guasti();
+    ASSERT_NE(italiano, inglese);
+    EXPECT_EQ(TestoStato(FinestraPrincipale::Campo::SegnalazioneDiagnosi), italiano);
+    const QString collegato = TestoSegnalazione(QStringLiteral("SEGNALAZIONE_6"));
+    EXPECT_TRUE(TestoStato(FinestraPrincipale::Campo::Segnalazione).startsWith(collegato))
+        << TestoStato(FinestraPrincipale::Campo::Segnalazione).toStdString();
 }
 
 // The map offer and the pages it leads to, as the fitter reaches them: the

@@ -697,7 +697,13 @@ TEST_F(PaginaTPS, IBlocchiViviRiempionoLeLettureEIlRiquadroAvanzato)
         EXPECT_FALSE(pagina->BarraTT2[1]->isHidden()) << c.perche;
         EXPECT_TRUE(pagina->TT2Color[1]->isHidden()) << c.perche;
         // Temperatures travel as a root: a point off either way.
-        EXPECT_NEAR(pagina->BarraTT2[1]->value(), c.quotaAcqua, 1) << c.perche;
+        // the bar fills as far as the share of the way to the threshold; its
+        // scale and text are the temperature, as its caption says
+        const QProgressBar* acqua = pagina->BarraTT2[1];
+        const double riempita = 100.0 * (acqua->value() - acqua->minimum()) / (acqua->maximum() - acqua->minimum());
+        EXPECT_NEAR(riempita, c.quotaAcqua, 1) << c.perche;
+        EXPECT_NEAR(acqua->value(), c.acqua * 10, 10) << c.perche;
+        EXPECT_EQ(acqua->text(), ValoreCanale(can::TEMPERATURAH2O)->trimmed()) << c.perche;
         EXPECT_EQ(pagina->BarraTT2[0]->value(), c.quotaTempo) << c.perche;
         EXPECT_EQ(pagina->BarraTT2[1]->toolTip(), ValoreCanale(can::TEMPERATURAH2O)->trimmed());
         EXPECT_EQ(Sfondo(pagina->DatoTT2[0]), c.delta_) << c.perche;

@@ -701,5 +701,42 @@ TEST_F(PaginaCommutazione, UnValoreScrittoNelSilenzioNonSiPerde)
     }
 }
 
+// A value read is shown whole in its box however much longer it is than what
+// the fitter may type there (8 characters); the typing limit still holds.
+TEST_F(PaginaCommutazione, UnValoreLettoSiMostraInteroEBattendoSiRestaNelLimite)
+{
+    struct Caso {
+        int riga, grezzo;
+        const char* mostrato;
+    };
+    const Caso casi[] = {
+        {1, 0x7FFF, "1048239.0"},
+        {2, 0x8001, "-1048785.0"},
+        {17, 0x8000, "-1048849.0"},
+    };
+    std::vector<int> righe = RigheGrezze;
+    for (const Caso& c : casi)
+        righe[std::size_t(c.riga)] = c.grezzo;
+    apro(false, righe);
+    if (HasFatalFailure())
+        return;
+    for (const Caso& c : casi)
+        EXPECT_EQ(pagina->DatoComm[c.riga]->text().trimmed(), c.mostrato) << "row " << c.riga;
+
+    QLineEdit* b = pagina->DatoComm[1];
+    b->end(false);
+    QTest::keyClick(b, Qt::Key_5);
+    EXPECT_EQ(b->text().trimmed(), "1048239.0") << "no more characters while the value is longer than the limit";
+    b->backspace();
+    b->backspace();
+    QTest::keyClick(b, Qt::Key_5);
+    EXPECT_EQ(b->text().trimmed(), "10482395");
+    QTest::keyClick(b, Qt::Key_6);
+    EXPECT_EQ(b->text().trimmed(), "10482395") << "8 characters typed at most";
+    b->selectAll();
+    QTest::keyClicks(b, "123456789");
+    EXPECT_EQ(b->text(), "12345678");
+}
+
 } // namespace
 } // namespace gasecu::test

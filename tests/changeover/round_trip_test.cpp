@@ -5,6 +5,11 @@
 #include "pages/changeover/changeover_continuations.h"
 #include "pages/changeover/changeover_table.h"
 #include "pages/changeover/tank_table.h"
+#include "mapfiles/map_image.h"
+#include "mapfiles/map_records.h"
+#include "platform/files.h"
+
+#include <QTemporaryDir>
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -50,4 +55,35 @@ TEST(LetturaDelBlocco, B6ComeLoLeggeLaPaginaDelSerbatoio)
                                        {"field 8 at 0x8000", {{8, 0x8000}}, [] { return ImmagineParametri.B6Extra[0].Valore; }, 0},
                                        {"field 8 at 0xFFFF", {{8, 0xFFFF}}, [] { return ImmagineParametri.B6Extra[0].Valore; }, -1},
                                    });
+}
+
+// The tank table saved into the map image and loaded back, nothing edited,
+// gives the ECU the bytes it sent: a word of 0x8000 (no value, shown 0) is kept
+// in its record and goes back as 00 80, not as 00 00. The image starts as the
+// ECU's copy of its configuration words, which the tank page saves in part only.
+TEST(RoundTrip, TheTankTableThroughTheMapImageGivesBackItsBytes)
+{
+    static QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / "OWLMAPPA.TMP";
+    std::vector<int> b6(8, 2);
+    b6.insert(b6.end(), {1, 1, 1});
+    OgniBloccoScrittoComeLetto({
+        {"B6 through the map image", 0xB6, 0, codiceserbatoio::Lettura, b6,
+         [&file] {
+             std::vector<std::uint16_t> parole(RecordImmagineCompleta, 0);
+             parole[recordmappa::ConfigurazioneDispositivi - 1] = std::uint16_t(ConfigSensoreSerbatoio().ValoreLetto);
+             parole[recordmappa::ConfigurazioneSensori - 1] = std::uint16_t(ConfigAggiuntivaSerbatoio().ValoreLetto);
+             EXPECT_TRUE(writeFileWhole(file, CreoImmagineMappa(parole)));
+             EXPECT_TRUE(SalvoParametriSerbatoioSuFile(file));
+             AzzeroValoriParametri();
+             AzzeroDescrittoriParametri();
+             EXPECT_TRUE(LeggoParametriSerbatoioDaFile(file, false));
+             return DatiBloccoB6(false);
+         },
+         [](Bytes b) {
+             b.pop_back();
+             return b;
+         }},
+    });
 }

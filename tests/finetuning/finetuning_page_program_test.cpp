@@ -24,10 +24,13 @@
 #include "sim/sim_finetuning.h"
 #include "sim/sim_live.h"
 #include "sim/sim_obd.h"
+#include "live/sample.h"
+#include "params/channels.h"
 
 #include <QFrame>
 #include <qcustomplot.h>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -307,6 +310,22 @@ TEST_F(PaginaModiLight, IlPannelloAvanzatoLeggeIlBloccoDelleCondizioni)
     EXPECT_EQ(pagina->DatoTT2[1]->text(), LeggoTestoLingua("COMMUTATORE", "STATO.0"));
     EXPECT_EQ(pagina->DatoTT2[0]->text(), "1000") << "the pressure difference";
     EXPECT_FALSE(pagina->Avanzate->isEnabled());
+    // The coolant under its threshold: the bar fills as far as the share of the
+    // way from -40 °C to the threshold, and reads the temperature its caption names.
+    struct Caso {
+        double acqua, soglia, quota;
+    };
+    for (const Caso c : {Caso{10, 60, 50}, Caso{-40, 60, 0}, Caso{45, 100, 60.7}}) {
+        motore.stato.tempAcqua = c.acqua;
+        motore.stato.sogliaAcqua = c.soglia;
+        loop.advance(1200);
+        const QProgressBar* acqua = pagina->BarraTT2[1];
+        ASSERT_FALSE(acqua->isHidden()) << c.acqua;
+        const double riempita = 100.0 * (acqua->value() - acqua->minimum()) / (acqua->maximum() - acqua->minimum());
+        EXPECT_NEAR(riempita, c.quota, 1) << c.acqua;
+        EXPECT_NEAR(acqua->value(), c.acqua * 10, 10) << c.acqua;
+        EXPECT_EQ(acqua->text(), ValoreCanale(can::TEMPERATURAH2O)->trimmed()) << c.acqua;
+    }
     pagina->okErr();
     loop.advance(300);
     ecu->requests.clear();

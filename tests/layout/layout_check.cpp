@@ -1066,7 +1066,8 @@ QString DidascaliaMancante(const QWidget* box)
         return {};
     const QWidget* finestra = box->window();
     const QRect b = NellaFinestra(box);
-    // a caption a line or so above, over the box's start, or just before it in its row
+    // a caption a line or so above, over the box's start, or just before its
+    // first line (a label beside a tall list's foot names something else)
     const int riga = std::max(QFontMetrics(box->font()).height(), 12);
     for (const QLabel* l : finestra->findChildren<QLabel*>()) {
         if (l == box || !l->isVisible() || TestoMostrato(l).trimmed().isEmpty())
@@ -1074,7 +1075,7 @@ QString DidascaliaMancante(const QWidget* box)
         const QRect r = NellaFinestra(l);
         const bool sopra = r.bottom() <= b.top() + 2 && b.top() - r.bottom() <= riga && r.left() < b.right()
             && r.right() > b.left() && std::abs(r.left() - b.left()) <= b.width() / 2;
-        const bool prima = r.right() <= b.left() + 2 && b.left() - r.right() <= 3 * riga && r.top() < b.bottom()
+        const bool prima = r.right() <= b.left() + 2 && b.left() - r.right() <= 3 * riga && r.top() < b.top() + riga
             && r.bottom() > b.top();
         if (sopra || prima)
             return {};

@@ -154,6 +154,7 @@ TEST_P(NomiSulloSchermo, OgniRiquadroDiceCosaContiene)
         {Pagina::CreaDisco, "LMappe", nullptr},
         {Pagina::CreaDisco, "ListaFile", nullptr},
         {Pagina::CreaDisco, "Destinazione", nullptr},
+        {Pagina::SalvaOWL, "ListaBLN1", nullptr},
     };
     RegistroPagine& r = RegistroPagine::istanza();
     QStringList difetti;

@@ -40,6 +40,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QAbstractScrollArea>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -205,11 +206,12 @@ struct Apertura {
     const char* lista = nullptr; // a list the steps fill: it must not stay empty
     bool senzaMAP = false;       // on an installation whose MAP sensor is off
     bool soloRVM = false;        // the button is the RVM edition's only
+    bool libero = false;         // the panel covers none of the page's controls
 };
 const Apertura Aperture[] = {
     {Pagina::T_Giri, {{"Avanzate"}}, nullptr, "TipoSegnaleGiri"}, // the RPM signal types of the sensor database
     // the installation's limits, injector values (with their names and units) and calibrations
-    {Pagina::T_Impianto, {{"AvanzateImpianto"}}, "BoxLimiti"},
+    {Pagina::T_Impianto, {{"AvanzateImpianto"}}, "BoxLimiti", nullptr, false, false, true},
     {Pagina::T_Impianto, {{"AvanzateIniettore"}}, "BoxPInj"},
     {Pagina::T_Impianto, {{"TastoTarature"}}, "BoxTarature", nullptr, false, true},
     // the carburation's advanced values; the mapping's MAP question and its three accelerations
@@ -287,6 +289,27 @@ QSet<QString> UnitaLingua(const QString& lingua)
             u.insert(t);
     }
     return u;
+}
+
+// The page's controls a panel opened over it covers: what holds the panel
+// whole (the page's background, its frame) lies under it by design.
+QStringList CopertiDalPannello(const QWidget* pagina, const QWidget* pannello, const QString& dove)
+{
+    QStringList d;
+    const QRect p(pannello->mapTo(pagina, QPoint(0, 0)), pannello->size());
+    for (const QWidget* w : pagina->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w == pannello || pannello->isAncestorOf(w) || w->isAncestorOf(pannello))
+            continue;
+        const QRect r(w->mapTo(pagina, QPoint(0, 0)), w->size());
+        const QRect in = r.intersected(p);
+        if (r.contains(p) || in.width() <= 1 || in.height() <= 1)
+            continue;
+        d << dove + QStringLiteral("%1 covers %2 by %3x%4 px")
+                        .arg(pannello->objectName(), w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName())
+                        .arg(in.width())
+                        .arg(in.height());
+    }
+    return d;
 }
 
 // Tab to the chosen option of the group, then the arrows until the option is
@@ -367,7 +390,7 @@ protected:
         QApplication::processEvents();
         LinguaCorrente = QString::fromLatin1(GetParam().lingua);
         // as the language page does: the live channels' names in the language chosen
-        Porta<PortaNavigazione>::attiva()->caricoTabellaCanali();
+        Porta<PortaNavigazione>::attiva()->linguaCambiata();
         // Message boxes a page asks on its way, and the windows it opens of
         // its own, are checked as they show; the boxes are then answered.
         chiudiMessaggi.setInterval(5);
@@ -505,6 +528,8 @@ protected:
             const auto* pannello = pagina->findChild<QWidget*>(QLatin1String(a.apre));
             if (!pannello || !pannello->isVisible())
                 difetti << dove + QStringLiteral("%1 does not open").arg(QLatin1String(a.apre));
+            else if (a.libero)
+                difetti << CopertiDalPannello(pagina, pannello, dove);
         }
         if (a.lista) {
             const auto* lista = pagina->findChild<QComboBox*>(QLatin1String(a.lista));
@@ -800,8 +825,8 @@ protected:
             }
     }
     // The edition's mark on the area's picture shows whole: no control of a
-    // page stands on it (a frame's plain background may, and a chart or list
-    // that spreads over the area covers it whole rather than standing on it).
+    // page stands on it, nor a frame over part of it (a chart or list that
+    // spreads over the area covers it whole rather than standing on it).
     void marchio(const QString& dove, QWidget* pagina)
     {
         if (pagina->isWindow() || PaginaDi(pagina) == Pagina::OutAgganci || PaginaDi(pagina) == Pagina::MsgBox1
@@ -819,6 +844,14 @@ protected:
                 || qobject_cast<const QAbstractSlider*>(w)
                 || (qobject_cast<const QLabel*>(w) && w->objectName() != QLatin1String("SfondoFinestre")
                     && !TestoMostrato(w).trimmed().isEmpty());
+            const auto* cornice = qobject_cast<const QFrame*>(w);
+            if (cornice && !controllo && !qobject_cast<const QAbstractScrollArea*>(w) && cornice->frameShape() != QFrame::NoFrame
+                && w->isVisible() && w->objectName() != QLatin1String("SfondoFinestre")) {
+                const QRect r(w->mapTo(vista, QPoint(0, 0)), w->size());
+                if (r.intersects(posto) && !r.contains(posto))
+                    difetti << dove + QStringLiteral("%1 covers part of the edition's mark").arg(Nome(w));
+                continue;
+            }
             if (!controllo || !w->isVisible() || qobject_cast<const QAbstractItemView*>(w->parentWidget())
                 || qobject_cast<const QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<const QComboBox*>(w->parentWidget()))
                 continue;

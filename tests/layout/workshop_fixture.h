@@ -46,7 +46,7 @@ protected:
         QApplication::processEvents();
         LinguaCorrente = QString::fromLatin1(lingua);
         // as the language page does: the live channels' names in the language chosen
-        Porta<PortaNavigazione>::attiva()->caricoTabellaCanali();
+        Porta<PortaNavigazione>::attiva()->linguaCambiata();
         RegistroPagine& r = RegistroPagine::istanza();
         r.scarico(Pagina::SeqFasato);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -90,7 +90,7 @@ struct ProgrammaMinimo : PortaCollegamento, PortaNavigazione {
     double sorgenteGiri() const override { return 0; }
     double parolaSensoriImpianto() const override { return 0; }
     double parolaOpzioniImpianto() const override { return 0; }
-    void caricoTabellaCanali() override {}
+    void linguaCambiata() override {}
 };
 
 template <class Programma>

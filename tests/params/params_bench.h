@@ -103,7 +103,7 @@ struct NavigazioneRegistrata : PortaNavigazione {
     }
     double parolaSensoriImpianto() const override { return 0; }
     double parolaOpzioniImpianto() const override { return 0; }
-    void caricoTabellaCanali() override {}
+    void linguaCambiata() override {}
 };
 
 struct RegistratorePagine {

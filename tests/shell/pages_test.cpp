@@ -551,7 +551,7 @@ struct NavigazioneProva : PortaNavigazione {
     double sorgenteGiri() const override { return giri; }
     double parolaSensoriImpianto() const override { return sensori; }
     double parolaOpzioniImpianto() const override { return opzioni; }
-    void caricoTabellaCanali() override {}
+    void linguaCambiata() override {}
 };
 
 TEST_F(Pagine, ChiudoPaginaEPassiDellaProceduraGuidata)

@@ -1,4 +1,5 @@
 #include "pages/carburation/tps_page.h"
+#include "shell/typing_limit.h"
 
 #include "ident/configuration.h"
 #include "link/frames.h"
@@ -313,7 +314,7 @@ void T_TPS::costruiscoControlli()
         auto* e = new QLineEdit(BoxMolt);
         e->setObjectName(QStringLiteral("DatoCal_%1").arg(i));
         e->setAlignment(Qt::AlignRight);
-        e->setMaxLength(8);
+        LimiteBattitura::imposto(e, 8);
         e->setGeometry(Twip(2640), Twip(y + 330 * i), Twip(1095), Twip(285));
         // Digits, one decimal separator (not for M.A.P. 0); no sign.
         e->setValidator(new QRegularExpressionValidator(
@@ -346,7 +347,8 @@ void T_TPS::costruiscoControlli()
         b->setObjectName(QStringLiteral("BarraTT2_%1").arg(k));
         b->setRange(0, 100);
         b->setAlignment(Qt::AlignCenter);
-        b->setFormat(QStringLiteral("%p"));
+        // the coolant's bar reads its temperature, none before the first reading
+        b->setFormat(k == 0 ? QStringLiteral("%p") : TestoMancante);
         b->setGeometry(Twip(8040), Twip(riga), Twip(1560), Twip(285));
         BarraTT2[k] = b;
         TT2Color[k] = Lettura(BoxMolt, QStringLiteral("TT2Color_%1").arg(k), 8040, riga, 1560);
@@ -476,7 +478,11 @@ void T_TPS::resizeEvent(QResizeEvent* e)
         AvantiTar->setEnabled(false);
 
     const int top = Twip(1350);
-    BoxCal->setGeometry(Twip(240), top, W - 2 * Twip(240), std::max(Twip(2000), Esci->y() - Twip(120) - top));
+    // the frame ends above the edition's mark where the mark reaches under its right edge
+    int basso = Esci->y() - Twip(120);
+    while (basso > top + Twip(2000) && InizioMarchio(this, top, basso) < W - Twip(240))
+        basso -= Twip(15);
+    BoxCal->setGeometry(Twip(240), top, W - 2 * Twip(240), std::max(Twip(2000), basso - top));
     const int bw = BoxCal->width(), bh = BoxCal->height();
     // the chart leaves the right column to the buttons and, where shown, the debug values
     const int destra = Boxdebug->isHidden() ? Twip(1800) : std::max(Twip(1800), Boxdebug->width() + Twip(120));
@@ -845,7 +851,13 @@ void T_TPS::mostroCondizioniGas()
     const int quote[2] = {can::QUOTATEMPOACCENSIONE, can::QUOTATEMPACQUA};
     for (std::size_t k = 0; k < 2; ++k) {
         const LetturaQuota q = LetturaQuotaCanale(quote[k]);
-        BarraTT2[k]->setValue(q.valore);
+        if (k == 1) {
+            const ScalaAcqua s = ScalaTemperaturaAcqua();
+            BarraTT2[k]->setRange(s.minimo, s.massimo);
+            BarraTT2[k]->setValue(s.valore);
+        } else {
+            BarraTT2[k]->setValue(q.valore);
+        }
         BarraTT2[k]->setVisible(!q.piena);
         TT2Color[k]->setVisible(q.piena);
     }

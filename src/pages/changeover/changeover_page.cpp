@@ -1,4 +1,5 @@
 #include "pages/changeover/changeover_page.h"
+#include "shell/typing_limit.h"
 
 #include "ident/configuration.h"
 #include "link/frames.h"
@@ -151,7 +152,7 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
     for (int r = 0; r < RigheCommutazione; ++r) {
         DatoComm[r] = new QLineEdit(this);
         DatoComm[r]->setObjectName(QStringLiteral("DatoComm_%1").arg(r));
-        DatoComm[r]->setMaxLength(lunghezzaCampo(r));
+        LimiteBattitura::imposto(DatoComm[r], lunghezzaCampo(r));
         DatoComm[r]->setAlignment(Qt::AlignRight);
         DatoComm[r]->setFixedWidth(Twip(900));
         DatoComm[r]->installEventFilter(this);
@@ -233,7 +234,7 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
     chkCompGas->setObjectName(QStringLiteral("chkCompGas"));
     DatoVSR[0] = new QLineEdit(fraCompensazione);
     DatoVSR[0]->setObjectName(QStringLiteral("DatoVSR_0"));
-    DatoVSR[0]->setMaxLength(8);
+    LimiteBattitura::imposto(DatoVSR[0], 8);
     DatoVSR[0]->setAlignment(Qt::AlignRight);
     DatoVSR[0]->setFixedWidth(Twip(900));
     DatoVSR[0]->installEventFilter(this);

@@ -1,4 +1,5 @@
 #include "pages/changeover/tank_page.h"
+#include "shell/typing_limit.h"
 
 #include "link/frames.h"
 #include "link/scheduler.h"
@@ -71,7 +72,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
     for (int i = 0; i < 7; ++i) {
         Livello[i] = new QLineEdit(BoxSerbatoio);
         Livello[i]->setObjectName(QStringLiteral("Livello_%1").arg(i));
-        Livello[i]->setMaxLength(i < 2 ? 8 : 6);
+        LimiteBattitura::imposto(Livello[i], i < 2 ? 8 : 6);
         Livello[i]->setAlignment(Qt::AlignRight);
         Livello[i]->installEventFilter(this);
         Livello[i]->setGeometry(i < 2 ? Twip(6300) : colonna, yLivello(i), Twip(900), Twip(300));
@@ -148,7 +149,7 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
         ColoreTesto(l, BluScuro);
     DatoTempo = new QLineEdit(BoxSerbatoio);
     DatoTempo->setObjectName(QStringLiteral("DatoTempo"));
-    DatoTempo->setMaxLength(8);
+    LimiteBattitura::imposto(DatoTempo, 8);
     DatoTempo->setAlignment(Qt::AlignRight);
     DatoTempo->setGeometry(Twip(1220), Twip(1600), Twip(900), Twip(300));
     DatoTempo->installEventFilter(this);
@@ -220,7 +221,7 @@ void Serbatoio::mostroSoglie()
 {
     for (int i = 2; i < 7; ++i) {
         const Parametro& p = modo_ == 0 ? punti()[i].Percentuale : punti()[i].Grezzo;
-        Livello[i]->setText(TestoAllineato(formato(p.Valore, p), Livello[i]->maxLength()));
+        Livello[i]->setText(TestoAllineato(formato(p.Valore, p), LimiteBattitura::di(Livello[i])));
         LabS[i]->setText(modo_ == 0 ? QStringLiteral("%") : QStringLiteral("mV"));
     }
 }
@@ -293,7 +294,7 @@ bool Serbatoio::eventFilter(QObject* o, QEvent* e)
         // A field left as it was writes nothing, whatever a reply showed in it meanwhile.
         if (!CampoDaScrivere(campo)) {
             if (TestoNumerico(campo->text()))
-                campo->setText(TestoAllineato(campo->text().trimmed(), campo->maxLength()));
+                campo->setText(TestoAllineato(campo->text().trimmed(), LimiteBattitura::di(campo)));
             break;
         }
         // A text that is no number gives way to the one before, and says so;
@@ -328,7 +329,7 @@ void Serbatoio::lascioLivello(int i)
         return;
     // The mark stays until the check that set it passes.
     const double n = ConvertoTestoInNumero(campo->text());
-    campo->setText(TestoAllineato(formato(n, punti()[i].Grezzo), campo->maxLength()));
+    campo->setText(TestoAllineato(formato(n, punti()[i].Grezzo), LimiteBattitura::di(campo)));
     if (i < 2) {
         punti()[i].Grezzo.Valore = n;
         RicalcoloElettriciSerbatoio();
@@ -382,7 +383,7 @@ void Serbatoio::clickPredefiniti(int k)
     ApplicoSetPredefinitoSerbatoio(k);
     ChiudoDatabaseSensori();
     for (int i = 0; i < 2; ++i)
-        Livello[i]->setText(TestoAllineato(formato(punti()[i].Grezzo.Valore, punti()[i].Grezzo), Livello[i]->maxLength()));
+        Livello[i]->setText(TestoAllineato(formato(punti()[i].Grezzo.Valore, punti()[i].Grezzo), LimiteBattitura::di(Livello[i])));
     RicalcoloElettriciSerbatoio();
     mostroSoglie();
     mando(Valori::Correnti, codiceserbatoio::Scrittura);

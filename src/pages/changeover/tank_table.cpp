@@ -184,7 +184,15 @@ bool LeggoParametriSerbatoioDaFile(const std::filesystem::path& file, bool modoF
         const std::optional<double> v = im->valore(r.record);
         if (!v)
             return false;
-        imposto(r.campo(), *v);
+        Parametro& p = r.campo();
+        if (p.ZeroSe8000 && *v == -32768.0) {
+            // the ECU's "no value" word, saved as read: it reads as the ECU's
+            // does and goes back to the ECU as 00 80
+            imposto(p, DecodificoCampo(p, 32768.0));
+            RicordoGrezzo(p, 32768.0, p.Valore);
+        } else {
+            imposto(p, *v);
+        }
     }
     ImpostoPercentualiSerbatoio(ConfigImpiantoSerbatoio().Valore, modoFile);
     auto& t = punti();
@@ -214,7 +222,8 @@ bool SalvoParametriSerbatoioSuFile(const std::filesystem::path& file, QString* e
         return false;
     for (const RecordCampo& r : Records)
         if (!im->scrivo(r.record, RecordConfigurazione::daSalvare(PaginaConfigurazione::Serbatoio, r.record,
-                                                                  im->valore(r.record), r.campo().Valore,
+                                                                  im->valore(r.record),
+                                                                  RecordDelValore(r.campo(), r.campo().Valore),
                                                                   letto(r.campo()))))
             return false;
     if (!writeFileWhole(file, im->dati(), errore))

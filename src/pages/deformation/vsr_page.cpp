@@ -1,4 +1,5 @@
 #include "pages/deformation/vsr_page.h"
+#include "shell/typing_limit.h"
 #include "pages/deformation/deformation_recovery.h"
 
 #include "link/baud.h"
@@ -234,7 +235,7 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     auto box = [&](const char* nome, int lunghezza) {
         auto* b = new QLineEdit(BoxVSR);
         b->setObjectName(QString::fromLatin1(nome));
-        b->setMaxLength(lunghezza);
+        LimiteBattitura::imposto(b, lunghezza);
         b->setAlignment(Qt::AlignRight);
         QPalette p = b->palette();
         p.setColor(QPalette::Base, Qt::blue);
@@ -280,7 +281,7 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
         DatoVSRSempl[i]->setObjectName(QStringLiteral("DatoVSRSempl_%1").arg(i));
         DatoVSRSempl[i]->setAlignment(Qt::AlignRight);
         DatoVSRSempl[i]->setGeometry(Twip(60) + largoSempl + Twip(45), Twip(60 + 360 * i), Twip(700), Twip(285));
-        DatoVSRSempl[i]->setMaxLength(8);
+        LimiteBattitura::imposto(DatoVSRSempl[i], 8);
         DatoVSRSempl[i]->installEventFilter(this);
         LabVSR[7 + i]->setParent(BoxVSRSempl);
         LabVSR[7 + i]->setGeometry(Twip(60), Twip(60 + 360 * i), largoSempl, Twip(285));

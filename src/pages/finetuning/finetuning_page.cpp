@@ -361,7 +361,8 @@ void ModiLight::costruiscoPannelli()
         DatoTT2[std::size_t(i)] = Valore(BoxMolt, QStringLiteral("DatoTT2_%1").arg(i),
                                          QRect(Twip(2880), Twip(360 + 360 * i), Twip(1500), Twip(300)));
     }
-    // the wait after ignition as the share of it gone, the coolant as its temperature
+    // the wait after ignition as the share of it gone, the coolant as its
+    // temperature on the way to its threshold (ScalaTemperaturaAcqua)
     const QString unitaBarra[2] = {LeggoTestoLingua(QStringLiteral("UNITA_MISURA"), QStringLiteral("UNITA_1")),
                                    UnitaCanale(can::TEMPERATURAH2O)};
     for (int i = 0; i < 2; ++i) {
@@ -372,7 +373,8 @@ void ModiLight::costruiscoPannelli()
         BarraTT2[std::size_t(i)]->setObjectName(QStringLiteral("BarraTT2_%1").arg(i));
         BarraTT2[std::size_t(i)]->setRange(0, 100);
         BarraTT2[std::size_t(i)]->setAlignment(Qt::AlignCenter);
-        BarraTT2[std::size_t(i)]->setFormat(QStringLiteral("%p"));
+        // the coolant's bar reads its temperature, none before the first reading
+        BarraTT2[std::size_t(i)]->setFormat(i == 0 ? QStringLiteral("%p") : TestoMancante);
         BarraTT2[std::size_t(i)]->setGeometry(Twip(2880), Twip(2160 + 360 * i), Twip(1500), Twip(300));
         TT2Color[std::size_t(i)] = Valore(BoxMolt, QStringLiteral("TT2Color_%1").arg(i),
                                           QRect(Twip(2880), Twip(2160 + 360 * i), Twip(1500), Twip(300)));
@@ -1227,7 +1229,13 @@ void ModiLight::bloccoTemperature(const Bytes& r)
         const bool pieno = v >= 100;
         BarraTT2[std::size_t(i)]->setVisible(!pieno);
         TT2Color[std::size_t(i)]->setVisible(pieno);
-        BarraTT2[std::size_t(i)]->setValue(std::clamp(int(v), 0, 100));
+        if (testoCanale >= 0) {
+            const ScalaAcqua s = ScalaTemperaturaAcqua();
+            BarraTT2[std::size_t(i)]->setRange(s.minimo, s.massimo);
+            BarraTT2[std::size_t(i)]->setValue(s.valore);
+        } else {
+            BarraTT2[std::size_t(i)]->setValue(std::clamp(int(v), 0, 100));
+        }
         if (testoCanale >= 0) {
             // the coolant reads as its temperature, the bar or the box
             const QString t = ValoreCanale(testoCanale).value_or(QString()).trimmed();

@@ -1,4 +1,5 @@
 #include "pages/installation/installation_page.h"
+#include "shell/typing_limit.h"
 #include "pages/installation/installation_recovery.h"
 
 #include "ident/configuration.h"
@@ -102,12 +103,9 @@ QComboBox* Lista(QWidget* genitore, const QString& nome)
     return c;
 }
 
-// Right-aligned in the box's maximum length, as the boxes show numbers.
-QString AllineoDestra(const QString& t, int lunghezza)
-{
-    const QString s = QString(lunghezza, QLatin1Char(' ')) + t;
-    return s.right(lunghezza);
-}
+// Right-aligned in the box's typing width, as the boxes show numbers; a longer
+// value is shown whole, never cut.
+QString AllineoDestra(const QString& t, int lunghezza) { return t.rightJustified(lunghezza, QLatin1Char(' ')); }
 
 void RiempioTesti(QComboBox* c, const QString& prefisso, int n, const QString& sezione = Sezione)
 {
@@ -233,7 +231,7 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     }
     Cilindrata = new QLineEdit(BoxImpianto);
     Cilindrata->setObjectName(QStringLiteral("Cilindrata"));
-    Cilindrata->setMaxLength(8);
+    LimiteBattitura::imposto(Cilindrata, 8);
     Cilindrata->setAlignment(Qt::AlignRight);
     piazzo(Cilindrata, 5, 1200);
     for (int i = 0; i < 2; ++i) {
@@ -335,36 +333,26 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     // The limits box.
     BoxLimiti = Riquadro(this, "BoxLimiti", testo(QStringLiteral("BOXLIMITI.CAPTION")),
                          QRect(0, 0, Twip(2700), Twip(7500)));
-    // each column headed by its quantity and unit, over as many lines as the words take
-    int altoTitoli = Twip(255);
+    // each row headed by its quantity and unit (placed by dispongoLimiti)
     for (int n = 0; n < 2; ++n) {
         LabLM[n] = CreoEtichetta(BoxLimiti, QStringLiteral("LabLM_%1").arg(n));
         LabLM[n]->setText(testo(QStringLiteral("LABLM.%1").arg(n)) + QLatin1Char(' ')
                           + UnitaMostrata(UnitaCanale(n == 0 ? can::GIRI : can::MAP)));
-        LabLM[n]->setWordWrap(true);
-        LabLM[n]->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        LabLM[n]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         ColoreTesto(LabLM[n], BluScuro);
-        altoTitoli = std::max(altoTitoli, LabLM[n]->heightForWidth(Twip(1100)));
     }
-    for (int n = 0; n < 2; ++n)
-        LabLM[n]->setGeometry(Twip(240 + n * 1200), Twip(360), Twip(1100), altoTitoli);
-    const int giu = altoTitoli - Twip(255);
-    BoxLimiti->resize(BoxLimiti->width(), BoxLimiti->height() + giu);
-    for (int i = 0; i < 16; ++i) {
-        for (int asse = 0; asse < 2; ++asse) {
+    for (int asse = 0; asse < 2; ++asse) {
+        for (int i = 0; i < 16; ++i) {
             auto* b = new QLineEdit(BoxLimiti);
             b->setObjectName(QStringLiteral("%1_%2").arg(asse == 0 ? QStringLiteral("LimGiri") : QStringLiteral("LimMAP")).arg(i));
-            b->setMaxLength(4);
+            LimiteBattitura::imposto(b, 4);
             b->setAlignment(Qt::AlignRight);
-            b->setGeometry(Twip(240 + asse * 1200), Twip(660 + i * 375) + giu, Twip(1000), Twip(315));
             b->installEventFilter(this);
             (asse == 0 ? LimGiri : LimMAP)[i] = b;
         }
     }
     OKLimiti = tasto(BoxLimiti, "OKLimiti", testoTasto("OK"), &T_Impianto::confermoLimiti);
-    OKLimiti->setGeometry(Twip(240), Twip(6780) + giu, Twip(1000), Twip(450));
     AnnullaLimiti = tasto(BoxLimiti, "AnnullaLimiti", testoTasto("ANNULLA"), &T_Impianto::chiudoLimiti);
-    AnnullaLimiti->setGeometry(Twip(1440), Twip(6780) + giu, Twip(1000), Twip(450));
     BoxLimiti->hide();
     BoxLimiti->setEnabled(false);
 
@@ -381,7 +369,7 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
         ColoreTesto(LabInj[k], BluScuro);
         ParInj[k] = new QLineEdit(BoxPInj);
         ParInj[k]->setObjectName(QStringLiteral("ParInj_%1").arg(k));
-        ParInj[k]->setMaxLength(9);
+        LimiteBattitura::imposto(ParInj[k], 9);
         ParInj[k]->setAlignment(Qt::AlignRight);
         ParInj[k]->installEventFilter(this);
         MisInj[k] = CreoEtichetta(BoxPInj, QStringLiteral("MisInj_%1").arg(k));
@@ -927,7 +915,7 @@ void T_Impianto::esceLimite(QLineEdit* box, const QString& formato)
 {
     if (!TestoNumerico(box->text()))
         return;
-    box->setText(AllineoDestra(TestoFormato(ConvertoTestoInNumero(box->text()), formato), box->maxLength()));
+    box->setText(AllineoDestra(TestoFormato(ConvertoTestoInNumero(box->text()), formato), LimiteBattitura::di(box)));
     Sfondo(box, Qt::white);
 }
 
@@ -938,7 +926,7 @@ void T_Impianto::esceIniettore(int k)
         return;
     Sfondo(box, Qt::white);
     const QString formato = k <= 1 ? QStringLiteral("#0.000") : (k == 21 ? WarmUpInjector() : ParametroIniettore(k)).Formato;
-    box->setText(AllineoDestra(TestoFormato(ConvertoTestoInNumero(box->text()), formato), box->maxLength()));
+    box->setText(AllineoDestra(TestoFormato(ConvertoTestoInNumero(box->text()), formato), LimiteBattitura::di(box)));
 }
 
 bool T_Impianto::eventFilter(QObject* o, QEvent* e)
@@ -1066,13 +1054,13 @@ void T_Impianto::StatoAbilVideata(bool a, int riquadro)
 
 void T_Impianto::aproLimiti()
 {
-    posizionoRiquadro(BoxLimiti);
     StatoAbilVideata(false, 0);
+    dispongoBlocco();
     for (int i = 0; i < 16; ++i) {
         const Parametro& g = LimitiGiri()[std::size_t(i)];
         const Parametro& m = LimitiMAP()[std::size_t(i)];
-        LimGiri[i]->setText(AllineoDestra(TestoFormato(g.Valore, g.Formato), LimGiri[i]->maxLength()));
-        LimMAP[i]->setText(AllineoDestra(TestoFormato(m.Valore, m.Formato), LimMAP[i]->maxLength()));
+        LimGiri[i]->setText(AllineoDestra(TestoFormato(g.Valore, g.Formato), LimiteBattitura::di(LimGiri[i])));
+        LimMAP[i]->setText(AllineoDestra(TestoFormato(m.Valore, m.Formato), LimiteBattitura::di(LimMAP[i])));
     }
 }
 
@@ -1081,6 +1069,7 @@ void T_Impianto::aproLimiti()
 void T_Impianto::chiudoLimiti()
 {
     StatoAbilVideata(true, 0);
+    dispongoBlocco();
     AvanzateImpianto->setFocus();
 }
 
@@ -1114,7 +1103,7 @@ void Interpolo(QLineEdit* const* box)
     const double primo = ConvertoTestoInNumero(box[0]->text()), ultimo = ConvertoTestoInNumero(box[15]->text());
     const double passo = (ultimo - primo) / 15;
     for (int i = 1; i <= 14; ++i)
-        box[i]->setText(AllineoDestra(FormattoNumero(primo + i * passo, "#0"), box[i]->maxLength()));
+        box[i]->setText(AllineoDestra(FormattoNumero(primo + i * passo, "#0"), LimiteBattitura::di(box[i])));
 }
 } // namespace
 
@@ -1126,15 +1115,15 @@ void T_Impianto::aproIniettore()
     posizionoRiquadro(BoxPInj);
     StatoAbilVideata(false, 1);
     const double tick = NomiFileEdizione.DurataTick;
-    ParInj[0]->setText(AllineoDestra(FormattoNumero(AlphaInjG().Valore / 65536, "#0.000"), ParInj[0]->maxLength()));
-    ParInj[1]->setText(AllineoDestra(FormattoNumero(QInjG().Valore * tick / 1000, "#0.000"), ParInj[1]->maxLength()));
+    ParInj[0]->setText(AllineoDestra(FormattoNumero(AlphaInjG().Valore / 65536, "#0.000"), LimiteBattitura::di(ParInj[0])));
+    ParInj[1]->setText(AllineoDestra(FormattoNumero(QInjG().Valore * tick / 1000, "#0.000"), LimiteBattitura::di(ParInj[1])));
     for (int k : {0, 1})
         ParInj[k]->setToolTip(QString());
     for (QLabel* l : {MisInj[0], EspInj, MisInj[1]})
         l->setVisible(true);
     for (int k = 2; k < 22; ++k) {
         const Parametro& p = k == 21 ? WarmUpInjector() : ParametroIniettore(k);
-        ParInj[k]->setText(AllineoDestra(TestoFormato(p.Valore, p.Formato), ParInj[k]->maxLength()));
+        ParInj[k]->setText(AllineoDestra(TestoFormato(p.Valore, p.Formato), LimiteBattitura::di(ParInj[k])));
         ParInj[k]->setToolTip(TestoFormato(p.Minimo, p.Formato) + QStringLiteral("...") + TestoFormato(p.Massimo, p.Formato));
     }
     for (int k = 0; k < 22; ++k) {
@@ -1522,7 +1511,7 @@ void T_Impianto::resizeEvent(QResizeEvent* e)
     }
     BoxImpianto->move(std::max(0, W / 2 - BoxImpianto->width() / 2), BoxImpianto->y());
     Segnalazione->setGeometry(BoxImpianto->x(), Segnalazione->y(), BoxImpianto->width(), Segnalazione->height());
-    CentroInAltezza({BoxImpianto, Segnalazione}, Esci->y());
+    dispongoBlocco();
     // a step's row reads Back, Exit, Next: Tab the same way
     QWidget::setTabOrder(IndietroTar, EsciTar);
     QWidget::setTabOrder(EsciTar, AvantiTar);
@@ -1531,6 +1520,45 @@ void T_Impianto::resizeEvent(QResizeEvent* e)
         b->setVisible(guidata);
     TastoTarature->setVisible(FlagEdizione.RVM);
     AvanzateIniettore->setVisible(true);
+}
+
+// The limits, when open, stand under the message as a band of the page's
+// block, a row of engine speeds over a row of pressures: a panel over the
+// page would cover its right column, and the page has no room beside it.
+void T_Impianto::dispongoLimiti()
+{
+    const int margine = Twip(120), spazio = Twip(60), rh = Twip(315), riga = Twip(390);
+    int etW = 0;
+    for (QLabel* l : LabLM)
+        etW = std::max(etW, l->sizeHint().width() + spazio);
+    // the sixteen points share the page's width, up to the drawn width of a box
+    const int disponibile = std::max(BoxImpianto->width(), Twip(8000)) - 2 * margine - etW;
+    const int passo = std::clamp(disponibile / 16, Twip(600), Twip(780));
+    const int y0 = Twip(360);
+    for (int asse = 0; asse < 2; ++asse) {
+        const int y = y0 + asse * riga;
+        LabLM[asse]->setGeometry(margine, y, etW, rh);
+        for (int i = 0; i < 16; ++i)
+            (asse == 0 ? LimGiri : LimMAP)[i]->setGeometry(margine + etW + i * passo, y, passo - spazio, rh);
+    }
+    const int yTasti = y0 + 2 * riga + spazio;
+    OKLimiti->setGeometry(margine + etW, yTasti, Twip(1000), Twip(450));
+    AnnullaLimiti->setGeometry(OKLimiti->x() + Twip(1200), yTasti, Twip(1000), Twip(450));
+    BoxLimiti->resize(margine + etW + 16 * passo - spazio + margine, yTasti + Twip(450) + margine);
+}
+
+// The installation box and its message (and the limits when open) as one
+// block in the middle of the height above the bottom row.
+void T_Impianto::dispongoBlocco()
+{
+    if (!BoxLimiti->isVisibleTo(this)) {
+        CentroInAltezza({BoxImpianto, Segnalazione}, Esci->y());
+        return;
+    }
+    dispongoLimiti();
+    BoxLimiti->move(std::max(0, width() / 2 - BoxLimiti->width() / 2),
+                    Segnalazione->y() + Segnalazione->height() + Twip(60));
+    CentroInAltezza({BoxImpianto, Segnalazione, BoxLimiti}, Esci->y());
 }
 
 // The box takes the window's width (up to a limit); its two columns share it,

@@ -120,6 +120,8 @@ protected:
 
 private:
     void dispongoColonne();
+    void dispongoLimiti();
+    void dispongoBlocco();
 
     void carico();
     void applicoProceduraGuidata();

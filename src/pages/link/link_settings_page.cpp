@@ -1,4 +1,5 @@
 #include "pages/link/link_settings_page.h"
+#include "shell/typing_limit.h"
 
 #include "link/lost_notice.h"
 
@@ -179,7 +180,7 @@ Par5Baud::Par5Baud(QWidget* genitore) : QWidget(genitore)
         t->setObjectName(nome);
         t->setGeometry(Twip(x), Twip(y), Twip(largo), Twip(285));
         t->setFont(piccolo);
-        t->setMaxLength(lunghezza);
+        LimiteBattitura::imposto(t, lunghezza);
         t->installEventFilter(this);
         return t;
     };

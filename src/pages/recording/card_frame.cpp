@@ -1,4 +1,5 @@
 #include "pages/recording/card_frame.h"
+#include "shell/typing_limit.h"
 
 #include "shell/language.h"
 #include "shell/ui.h"
@@ -35,7 +36,7 @@ CorniceScheda::CorniceScheda(QWidget* pagina, const QString& sezione, bool spunt
         l->setTextFormat(Qt::PlainText);
         auto* e = new QLineEdit(Scheda);
         e->setObjectName(QStringLiteral("Inf_Scheda_%1").arg(i));
-        e->setMaxLength(LimitiScheda[std::size_t(i)]);
+        LimiteBattitura::imposto(e, LimitiScheda[std::size_t(i)]);
         // as wide as the column allows, the notes as the longest name
         e->setFixedWidth(e->fontMetrics().averageCharWidth() * (std::min(LimitiScheda[std::size_t(i)], 50) + 3));
         griglia->addWidget(l, i, 0);

@@ -1,4 +1,5 @@
 #include "pages/rpm/numeric_box.h"
+#include "shell/typing_limit.h"
 
 #include "shell/program.h"
 
@@ -11,7 +12,7 @@ CasellaNumerica::CasellaNumerica(QWidget* genitore, const QString& nome, int lun
     : QLineEdit(genitore), decimali_(decimali)
 {
     setObjectName(nome);
-    setMaxLength(lunghezza);
+    LimiteBattitura::imposto(this, lunghezza, false);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     coloreNormale();
 }
@@ -47,7 +48,7 @@ void CasellaNumerica::keyPressEvent(QKeyEvent* e)
         return;
     const QChar c = t[0];
     const QChar sep = QLatin1Char(SeparatoreDecimale);
-    if ((c >= u'0' && c <= u'9') || (decimali_ && c == sep && !text().contains(sep)))
+    if (((c >= u'0' && c <= u'9') || (decimali_ && c == sep && !text().contains(sep))) && LimiteBattitura::entra(this, t))
         QLineEdit::keyPressEvent(e);
 }
 

@@ -71,6 +71,9 @@ SalvaOWL::SalvaOWL(QWidget* genitore) : QWidget(genitore), controllore_(*this)
         DuePunti[std::size_t(i)] = d;
     }
     creoCampi(this);
+    LabListaBLN1 = CreoEtichetta(this, QStringLiteral("LabListaBLN1"));
+    LabListaBLN1->setText(testo(QStringLiteral("MAPPE_CARTELLA")));
+    coloro(LabListaBLN1, BluScuro);
     // Enter moves on from the folder names; in the file name it does nothing.
     for (QLineEdit* c : {NomeMarca, NomeModello, NomeCentralina})
         connect(c, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
@@ -198,8 +201,9 @@ void SalvaOWL::dispongo()
     const int alberoW = Twip(6000);
     const int x = (w - alberoW) / 2;
     const int campiH = 3 * riga + rh;
+    // the map list's caption stands in a row of its own above the fields
     const int alberoH =
-        std::max(Twip(900), CancellaErrori->y() - Twip(120) - campiH - Twip(240) - Twip(120));
+        std::max(Twip(900), CancellaErrori->y() - Twip(120) - campiH - rh - Twip(240) - Twip(120));
     LMappe->setGeometry(x, Twip(120), alberoW, alberoH);
     // The captions' width by the language in use; the boxes take what is left
     // beside the map list.
@@ -209,7 +213,7 @@ void SalvaOWL::dispongo()
     const int dpW = Twip(120), listaW = Twip(1500), esteW = Twip(900);
     const int casW = std::max(Twip(1200), alberoW - etW - dpW - esteW - listaW - Twip(120));
     QLineEdit* caselle[] = {NomeMarca, NomeModello, NomeCentralina, NomeOwlMod};
-    int yc = LMappe->y() + alberoH + Twip(240);
+    int yc = LMappe->y() + alberoH + Twip(240) + rh;
     for (int i = 0; i < 4; ++i, yc += riga) {
         LabSF[std::size_t(i)]->setGeometry(x, yc, etW, rh);
         DuePunti[std::size_t(i)]->setGeometry(x + etW, yc, dpW, rh);
@@ -217,6 +221,8 @@ void SalvaOWL::dispongo()
     }
     LabEste->setGeometry(NomeOwlMod->x() + casW + Twip(60), NomeOwlMod->y(), esteW, rh);
     ListaBLN1->setGeometry(x + alberoW - listaW, NomeMarca->y(), listaW, campiH);
+    LabListaBLN1->setGeometry(ListaBLN1->x(), ListaBLN1->y() - rh,
+                              std::max(listaW, LabListaBLN1->sizeHint().width()), rh);
 }
 
 void SalvaOWL::resizeEvent(QResizeEvent* e)
@@ -241,6 +247,7 @@ void SalvaOWL::abilitoScelta(bool abilitata, bool bloccoLista)
         ListaBLN1->hide();
     else if (abilitata)
         ListaBLN1->show();
+    LabListaBLN1->setVisible(ListaBLN1->isVisibleTo(this));
 }
 
 void SalvaOWL::segnalazione(Riga riga, const QString& t)

@@ -37,6 +37,7 @@ public:
 
     std::array<QLabel*, 4> LabSF{};
     std::array<QLabel*, 4> DuePunti{};
+    QLabel* LabListaBLN1 = nullptr; // what the list beside the names holds
     QPushButton *SalvaF, *NoF, *EsciF, *Esci, *TastoOK, *AvantiTar, *IndietroTar;
     QCheckBox* CancellaErrori;
     QProgressBar* BarraPercentuale;

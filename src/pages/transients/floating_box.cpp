@@ -1,4 +1,5 @@
 #include "pages/transients/floating_box.h"
+#include "shell/typing_limit.h"
 
 #include "params/codec.h"
 #include "params/records.h"
@@ -14,7 +15,7 @@ QLineEdit* CreoCasellaSuCella(QWidget* genitore, const char* nome, int lunghezza
     auto* box = new QLineEdit(genitore);
     box->setObjectName(QString::fromLatin1(nome));
     box->setAlignment(Qt::AlignRight);
-    box->setMaxLength(lunghezza);
+    LimiteBattitura::imposto(box, lunghezza);
     if (biancoSuBlu) {
         QPalette p = box->palette();
         p.setColor(QPalette::Base, QColor(0, 0, 255));
