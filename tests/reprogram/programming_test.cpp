@@ -1034,7 +1034,7 @@ TEST(ProcessoProgrammazione, OgniAttesaDellaCatenaSulFilo)
                 ++azzeramenti;
                 EXPECT_NEAR(pausa, 20, 1);
             } else if (t.dati == Bytes{0x33, 0x01}) {
-                EXPECT_NEAR(pausa, p3 + IntervalloDi(TipoRichiesta::Verifica), 2);
+                EXPECT_NEAR(pausa, p3 + 1000, 2); // its send interval
             } else {
                 EXPECT_NEAR(pausa, p3, 1);
             }
@@ -1044,7 +1044,7 @@ TEST(ProcessoProgrammazione, OgniAttesaDellaCatenaSulFilo)
         ASSERT_NE(controllo, nullptr);
         if (k.tipo == TipoProcesso::Caricatore) {
             // the ECU restarts on its new loader: the process ends once it has
-            EXPECT_NEAR((fine.fineMicros - controllo->fineMicros) / 1000.0, IntervalloDi(TipoRichiesta::RiavvioCaricatore), 1);
+            EXPECT_NEAR((fine.fineMicros - controllo->fineMicros) / 1000.0, 5000, 1);
             continue;
         }
         // the map's reset answered, the ECU restarts before the new link's wake-up
@@ -1057,6 +1057,6 @@ TEST(ProcessoProgrammazione, OgniAttesaDellaCatenaSulFilo)
         const auto sveglia = std::find_if(rotture.begin(), rotture.end(),
                                           [&](const SimulatedLine::BreakEvent& e) { return e.on && e.atMicros > reset->fineMicros; });
         ASSERT_NE(sveglia, rotture.end());
-        EXPECT_GE((sveglia->atMicros - reset->fineMicros) / 1000.0, IntervalloDi(TipoRichiesta::RiavvioDopoMappa));
+        EXPECT_GE((sveglia->atMicros - reset->fineMicros) / 1000.0, 2000);
     }
 }
