@@ -1060,3 +1060,25 @@ TEST(ProcessoProgrammazione, OgniAttesaDellaCatenaSulFilo)
         EXPECT_GE((sveglia->atMicros - reset->fineMicros) / 1000.0, 2000);
     }
 }
+
+// An erase the ECU refused is told for its own process only: the next one,
+// stopped by the ECU's silence at its erase, is no refusal.
+TEST(ProcessoProgrammazione, IlRifiutoDellaCancellazioneValeSoloPerIlSuoProcesso)
+{
+    BancoProgrammazione b;
+    ASSERT_TRUE(b.connesso());
+    b.flash->overrides.push_back({{0x31, 0x02}, 1, Bytes{0x71, 0x02, 0x01}});
+    b.flash->overrides.push_back({{0x31, 0x02}, 2, std::nullopt});
+    ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
+    ASSERT_TRUE(b.loop.runUntil([&] { return !b.pagina.continuazioni.empty(); }, 300000)) << "the refused erase's stop";
+    EXPECT_TRUE(Programmazione.cancellazioneRifiutata());
+    EXPECT_EQ(Programmazione.rispostaCancellazioneRifiutata(), (Bytes{0x71, 0x02, 0x01}));
+
+    b.pagina.continuazioni.clear();
+    ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.conta({0x31, 0x02}) == 1; }, 300000)) << "its own erase";
+    EXPECT_FALSE(Programmazione.cancellazioneRifiutata()) << "the first process's refusal";
+    ASSERT_TRUE(b.loop.runUntil([&] { return !b.pagina.continuazioni.empty(); }, 300000)) << "the silence's stop";
+    EXPECT_FALSE(Programmazione.cancellazioneRifiutata());
+    EXPECT_TRUE(Programmazione.rispostaCancellazioneRifiutata().empty());
+}
