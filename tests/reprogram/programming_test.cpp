@@ -1082,3 +1082,72 @@ TEST(ProcessoProgrammazione, IlRifiutoDellaCancellazioneValeSoloPerIlSuoProcesso
     EXPECT_FALSE(Programmazione.cancellazioneRifiutata());
     EXPECT_TRUE(Programmazione.rispostaCancellazioneRifiutata().empty());
 }
+
+namespace {
+
+// What the process says of its final restart when the page's job goes on
+// after a new link, before the process takes its step.
+struct RiavvioAllaRipresa : ContinuazioneProcesso {
+    std::vector<bool> visti;
+    bool proseguo(int codicePagina) override
+    {
+        visti.push_back(Programmazione.riavvioFinale());
+        return ContinuazioneRiprogrammazione.proseguo(codicePagina);
+    }
+};
+
+} // namespace
+
+// The ECU's restart that ends a programming holds the page from the reset
+// until the new link is back or its attempts run out; never longer, and never
+// for a relink the process did not ask for.
+TEST(ProcessoProgrammazione, IlRiavvioFinaleDuraFinoAlNuovoCollegamento)
+{
+    struct Caso {
+        const char* nome;
+        int tentativiSenzaRisposta; // after the reset's answer, -1: the ECU never back
+        bool distanzaZero;          // the link settings give no attempt limit
+    };
+    const Caso casi[] = {
+        {"the ECU back at once", 0, false},
+        {"the ECU back after attempts", 4, false},
+        {"the ECU never back", -1, false},
+        {"the ECU back after attempts, no limit", 4, true},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.nome);
+        BancoProgrammazione b;
+        ASSERT_TRUE(b.connesso());
+        RiavvioAllaRipresa ripresa;
+        Porta<ContinuazioneProcesso>::installo(&ripresa);
+        if (k.distanzaZero)
+            Parametri5Baud.Distanza_TP = 0;
+        ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
+        ASSERT_TRUE(b.loop.runUntil([&] { return CodiceRichiesta == CodiceFase(TipoProcesso::Mappa, Fase::Reset); }, 300000));
+        EXPECT_TRUE(Programmazione.riavvioFinale()) << "the reset in flight";
+        ASSERT_TRUE(b.loop.runUntil([] { return RiaggancioInCorso(); }, 10000));
+        EXPECT_TRUE(Programmazione.riavvioFinale()) << "the new link under way";
+        if (k.tentativiSenzaRisposta != 0) {
+            b.ecu->setMute(true);
+            const int n = k.tentativiSenzaRisposta > 0 ? k.tentativiSenzaRisposta : 1000;
+            // every failed attempt a step of the wait, until the limit gives it up
+            const bool giu = b.loop.runUntil([&] {
+                EXPECT_EQ(Programmazione.riavvioFinale(), RiaggancioInCorso()) << "attempt " << StatoCollegamento.Tentativi;
+                return StatoCollegamento.Tentativi >= n || !RiaggancioInCorso();
+            }, 120000);
+            ASSERT_TRUE(giu);
+            if (k.tentativiSenzaRisposta < 0) {
+                EXPECT_FALSE(RiaggancioInCorso()) << "the wait given up";
+                EXPECT_FALSE(Programmazione.riavvioFinale());
+                Porta<ContinuazioneProcesso>::installo(nullptr);
+                continue;
+            }
+            b.ecu->setMute(false);
+        }
+        ASSERT_TRUE(b.finito(60000));
+        EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Completato});
+        EXPECT_EQ(ripresa.visti, std::vector<bool>{false}) << "the link is back: the restart is over";
+        EXPECT_FALSE(Programmazione.riavvioFinale());
+        Porta<ContinuazioneProcesso>::installo(nullptr);
+    }
+}
