@@ -23,6 +23,7 @@ struct PaginaFinta : RecuperoPagina {
     std::vector<int> reset;
     bool calibrazione = false;       // answers "a calibration was running"
     std::function<void()> inTimeout; // what the page itself does (queues restore writes, ...)
+    std::function<void(int)> allReset; // what the page itself does after the ECU's reset
     int menu = -1;
 
     void abilito(bool a) override { abilitazioni.push_back(a); }
@@ -40,7 +41,12 @@ struct PaginaFinta : RecuperoPagina {
             inTimeout();
         return calibrazione;
     }
-    void dopoReset(int c) override { reset.push_back(c); }
+    void dopoReset(int c) override
+    {
+        reset.push_back(c);
+        if (allReset)
+            allReset(c);
+    }
     int codiceMenu() const override { return menu; }
     bool abilitata() const { return !abilitazioni.empty() && abilitazioni.back(); }
 };

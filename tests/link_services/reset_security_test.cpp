@@ -294,3 +294,30 @@ TEST(AccessoSicurezza, KeyAndTesterIdentifierWaitP3AfterTheirAnswers)
         EXPECT_NEAR(pausa[0x02], p3, 1) << "the tester identifier after the key";
     }
 }
+
+// The erase's page may stop the erase when its seed has been refused too many
+// times: the reset then only brings the link back, with nothing of the erase
+// in flight and no wait of the erase; else the erase asks for a new seed.
+TEST(ResetCentralina, ARefusedSeedsResetRelinksTheEraseOnlyWhileItsPageKeepsIt)
+{
+    for (const bool fermata : {false, true}) {
+        SCOPED_TRACE(fermata ? "stopped by its page" : "kept");
+        BancoRecupero b;
+        b.avvio();
+        ASSERT_TRUE(b.connesso());
+        CodicePagina = 8;
+        if (fermata)
+            b.pagina("CancECU").allReset = [](int) { EseguoSeguito(Seguito::Fine()); };
+        int allaRipresa = -2;
+        b.continuazione(8, [&] { allaRipresa = CodiceRichiesta; });
+        StatoCollegamento.PossoInviare = false;
+        CodiceRichiesta = 1500;
+        TimeOutReq->restart(2000);
+        EseguoSeguito(GestiscoRispostaResetCentralina({0x51, 0x01}));
+        ASSERT_TRUE(b.loop.runUntil([] { return !PausaInCorso(); }, 10000));
+        EXPECT_EQ(RiaggancioInCorso(), !fermata) << "a wait of the erase";
+        EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo) << "the link comes back either way";
+        ASSERT_TRUE(b.connesso());
+        EXPECT_EQ(allaRipresa, fermata ? -1 : 1500);
+    }
+}
