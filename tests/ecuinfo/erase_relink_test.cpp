@@ -69,5 +69,45 @@ TEST_F(CancellazioneERiaggancio, TheLastRefusedSeedsResetOnlyBringsTheLinkBack)
     EXPECT_TRUE(flash->erases.empty());
 }
 
+// The ECU restarting at the erase's own request (its final reset, or a reset
+// after a refused seed) may leave some attempts unanswered: that is the
+// erase's wait, not a silence that stops it, and the erase ends as it should.
+TEST_F(CancellazioneERiaggancio, TheEraseWaitsOverUnansweredAttemptsAfterItsOwnResets)
+{
+    struct Caso {
+        const char* nome;
+        int semiRifiutati;
+    };
+    const Caso casi[] = {
+        {"after the final reset", 0},
+        {"after a refused seed's reset", 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        apro();
+        if (HasFatalFailure())
+            return;
+        flash->seedRefusals = c.semiRifiutati;
+        // silent from the first request after the reset's answer, for some attempts
+        ecu->requestWatcher = [this, prima = ecu->requestWatcher, reset = false](const Bytes& d) mutable {
+            if (prima)
+                prima(d);
+            if (reset)
+                ecu->setMute(true);
+            reset = d == Bytes{0x11, 0x01};
+        };
+        pagina->Cancella->click();
+        ASSERT_TRUE(finoA([] { return StatoCollegamento.Tentativi >= 3; }, 120000)) << "attempts unanswered";
+        ecu->requestWatcher = nullptr;
+        ecu->setMute(false);
+        ASSERT_TRUE(finoA([&] { return fermo() && !Programmazione.inCorso() && pagina->isEnabled(); }, 120000));
+        EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.0"));
+        EXPECT_EQ(flash->erases.size(), 1u);
+        EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::OutAgganci)) << "the erase's own restart is no lost link";
+        TearDown();
+        esito = {};
+    }
+}
+
 } // namespace
 } // namespace gasecu::test
