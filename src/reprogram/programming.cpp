@@ -617,7 +617,10 @@ Seguito ControlloreProgrammazione::rispostaRisultatiRoutine(const Bytes& dati)
                 }
                 stato(RigaDi(Fase::Reset).stato[std::size_t(indice(t))]);
             }
-            return Seguito::Invio({sid::EcuReset, opzione::ResetAccensione}, CodiceFase(t, Fase::Reset), timeoutFase(t, Fase::Reset));
+            // the reset is a step like the others: P3 after the check's answer
+            return dopoP3(codice, [t] {
+                return Seguito::Invio({sid::EcuReset, opzione::ResetAccensione}, CodiceFase(t, Fase::Reset), timeoutFase(t, Fase::Reset));
+            });
         }
         if (routine == opzione::RoutineCancellazione && ByteRisposta(dati, 3) == 0x00
             && InFase(t, Fase::RisultatoCancellazione, codice)) {

@@ -6,6 +6,8 @@
 #include "link/init.h"
 #include "link/status.h"
 
+#include <optional>
+
 using namespace gasecu;
 using namespace gasecu::test;
 
@@ -45,3 +47,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& i) { return std::string(i.param.nome); });
 
 } // namespace
+
+// A relink the process asked for keeps its code through either initialisation
+// (to its first request: StartCommunication, or the session's after 5 baud),
+// so that the process's step follows the new session; any other code in
+// flight ends with the link.
+TEST(Aggancio, UnRiaggancioVolutoTieneIlCodiceFinoAllaSessione)
+{
+    struct Caso {
+        const char* nome;
+        int tipoAggancio; // 0: 5 baud, 1: fast
+        bool voluto;
+        int allaPrima;
+    };
+    const Caso casi[] = {
+        {"fast, a relink of the process", 1, true, 126},
+        {"5 baud, a relink of the process", 0, true, 126},
+        {"fast, the code of a lost request", 1, false, -1},
+        {"5 baud, the code of a lost request", 0, false, -1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoLinea b("QKS");
+        Parametri5Baud.Tipo_Agg = std::int16_t(c.tipoAggancio);
+        if (c.voluto)
+            RiaggancioVoluto(126);
+        else
+            CodiceRichiesta = 126;
+        std::optional<int> allaPrima;
+        std::uint8_t prima = 0;
+        b.ecu->requestWatcher = [&](const Bytes& r) {
+            if (!allaPrima) {
+                allaPrima = CodiceRichiesta;
+                prima = r.at(0);
+            }
+        };
+        TentativoAggancio();
+        ASSERT_TRUE(b.loop.runUntil([&] { return allaPrima.has_value(); }, 10000)) << "the new link's first request";
+        EXPECT_EQ(prima, c.tipoAggancio == 1 ? 0x81 : 0x10);
+        EXPECT_EQ(*allaPrima, c.allaPrima);
+        EXPECT_EQ(RiaggancioInCorso(), c.voluto);
+    }
+}

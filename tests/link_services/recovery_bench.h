@@ -23,6 +23,7 @@ struct PaginaFinta : RecuperoPagina {
     std::vector<int> reset;
     bool calibrazione = false;       // answers "a calibration was running"
     std::function<void()> inTimeout; // what the page itself does (queues restore writes, ...)
+    std::function<void(int)> allReset; // what the page itself does after the ECU's reset
     int menu = -1;
 
     void abilito(bool a) override { abilitazioni.push_back(a); }
@@ -43,6 +44,8 @@ struct PaginaFinta : RecuperoPagina {
     Seguito dopoReset(int c) override
     {
         reset.push_back(c);
+        if (allReset)
+            allReset(c);
         return Seguito::Nessuno();
     }
     int codiceMenu() const override { return menu; }

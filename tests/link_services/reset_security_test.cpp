@@ -3,6 +3,7 @@
 #include "link_services/ecu_reset.h"
 #include "link_services/key_functions.h"
 #include "link_services/security_access.h"
+#include "../support/wire_frames.h"
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -255,4 +256,68 @@ TEST(AccessoSicurezza, TheTraceHidesTheKey)
     const QString riga = RigaRegistro(CreoTrama({0x27, 0x02, 0xAB, 0xCD, 0xEF, 0x01}), 1.0);
     EXPECT_FALSE(riga.contains("ABCDEF01"));
     EXPECT_TRUE(riga.contains("2702********"));
+}
+
+// The key follows the seed's answer, and the tester identifier the key's,
+// each by the pause P3 of the link settings, waited on the loop.
+TEST(AccessoSicurezza, KeyAndTesterIdentifierWaitP3AfterTheirAnswers)
+{
+    for (int p3 : {0, 60}) {
+        SCOPED_TRACE(p3);
+        BancoRecupero b;
+        b.impostazione(QStringLiteral("5_BAUD"), QStringLiteral("MsgSuccessivi"), QString::number(p3));
+        b.avvio();
+        ASSERT_TRUE(b.connesso());
+        ASSERT_FLOAT_EQ(Parametri5Baud.MsgSuccessivi, float(p3) / 1000.0f) << "as the link read it";
+        const std::int64_t inizio = b.loop.monotonicMicros();
+        CodicePagina = 21;
+        StatoCollegamento.PossoInviare = false;
+        CodiceRichiesta = 600;
+        TimeOutReq->setInterval(10000);
+        EseguoSeguito(ChiedoSeme());
+        ASSERT_TRUE(b.loop.runUntil([&] { return b.sicurezza->testerCode.size() == 10; }, 2000));
+        EXPECT_EQ(b.loop.longestHandlerWaitMicros(), 0) << "a handler held the loop";
+        // each request measured from the end of the ECU's answer before it
+        std::map<std::uint8_t, double> pausa; // by the answer's mode byte
+        const TramaSulFilo* risposta = nullptr;
+        const auto trame = TrameSulFilo(b.line);
+        for (const TramaSulFilo& t : trame) {
+            if (t.inizioMicros < inizio || t.dati.size() < 2)
+                continue;
+            if (!t.tester)
+                risposta = &t;
+            else if (risposta && risposta->dati[0] == 0x67)
+                pausa[risposta->dati[1]] = (t.inizioMicros - risposta->fineMicros) / 1000.0;
+        }
+        ASSERT_EQ(pausa.size(), 2u);
+        EXPECT_NEAR(pausa[0x01], p3, 1) << "the key after the seed";
+        EXPECT_NEAR(pausa[0x02], p3, 1) << "the tester identifier after the key";
+    }
+}
+
+// The erase's page may stop the erase when its seed has been refused too many
+// times: the reset then only brings the link back, with nothing of the erase
+// in flight and no wait of the erase; else the erase asks for a new seed.
+TEST(ResetCentralina, ARefusedSeedsResetRelinksTheEraseOnlyWhileItsPageKeepsIt)
+{
+    for (const bool fermata : {false, true}) {
+        SCOPED_TRACE(fermata ? "stopped by its page" : "kept");
+        BancoRecupero b;
+        b.avvio();
+        ASSERT_TRUE(b.connesso());
+        CodicePagina = 8;
+        if (fermata)
+            b.pagina("CancECU").allReset = [](int) { EseguoSeguito(Seguito::Fine()); };
+        int allaRipresa = -2;
+        b.continuazione(8, [&] { allaRipresa = CodiceRichiesta; });
+        StatoCollegamento.PossoInviare = false;
+        CodiceRichiesta = 1500;
+        TimeOutReq->restart(2000);
+        EseguoSeguito(GestiscoRispostaResetCentralina({0x51, 0x01}));
+        ASSERT_TRUE(b.loop.runUntil([] { return !PausaInCorso(); }, 10000));
+        EXPECT_EQ(RiaggancioInCorso(), !fermata) << "a wait of the erase";
+        EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo) << "the link comes back either way";
+        ASSERT_TRUE(b.connesso());
+        EXPECT_EQ(allaRipresa, fermata ? -1 : 1500);
+    }
 }

@@ -11,6 +11,7 @@
 #include "shell/language.h"
 #include "sim/sim_flash.h"
 #include "whole_map.h"
+#include "../support/wire_frames.h"
 #include "pages/programming/tunnel_continuations.h"
 #include "pages/savemap/save_map_continuations.h"
 
@@ -948,4 +949,209 @@ TEST(ProcessoProgrammazione, OgniPassoAttendeLaRispostaInSospeso)
     };
     for (const Caso& k : {Caso{TipoProcesso::Mappa, 20, "MAPPA.ULP"}, Caso{TipoProcesso::Cancellazione, 8, ""}})
         ProvoRisposteInSospeso(k.tipo, k.pagina, k.file);
+}
+
+// ---- the chain's timed waits, on the wire in virtual time ----
+
+namespace {
+
+// A page that notes when the process ended.
+struct FineNelTempo : OsservatoreProgrammazione {
+    VirtualLoop& loop;
+    std::int64_t fineMicros = -1;
+    explicit FineNelTempo(VirtualLoop& l) : loop(l) {}
+    void testoStato(TipoProcesso, const QString&) override {}
+    void avanzamento(TipoProcesso, int, bool) override {}
+    void fine(TipoProcesso, EsitoProcesso) override { fineMicros = loop.monotonicMicros(); }
+    Seguito proseguoPagina(int) override { return Seguito::Nessuno(); }
+};
+
+// The pause P3 of the link settings, as the link reads it at each start.
+void ImpostoP3(BancoProgrammazione& b, int ms)
+{
+    b.impostazione(QStringLiteral("5_BAUD"), QStringLiteral("MsgSuccessivi"), QString::number(ms));
+    Parametri5Baud.MsgSuccessivi = float(ms) / 1000.0f;
+}
+
+} // namespace
+
+// Every step of a chain waits what it must after the ECU's answer, measured
+// on the wire: P3 of the link settings before each step a handler sends
+// itself, 0.02 s instead after each zeroing write, the check's result asked
+// at its interval, the map's reset followed by the ECU's restart and the
+// loader by its own; all as steps on the loop, which no handler holds.
+TEST(ProcessoProgrammazione, OgniAttesaDellaCatenaSulFilo)
+{
+    struct Caso {
+        TipoProcesso tipo;
+        const char* secondo;
+        int p3;
+    };
+    const Caso casi[] = {
+        {TipoProcesso::Mappa, "", 0},
+        {TipoProcesso::Mappa, "", 60},
+        {TipoProcesso::Caricatore, "KER-QKS0012.S19", 0},
+        {TipoProcesso::Caricatore, "KER-QKS0012.S19", 60},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(std::string(Definizione(k.tipo).base == 100 ? "map" : "loader") + ", P3 " + std::to_string(k.p3));
+        BancoProgrammazione b;
+        ASSERT_TRUE(b.connesso());
+        ImpostoP3(b, k.p3);
+        FineNelTempo fine(b.loop);
+        Programmazione.aggiungo(&fine);
+        const std::int64_t partenza = b.loop.monotonicMicros();
+        ASSERT_TRUE(b.parto(k.tipo, 20, k.tipo == TipoProcesso::Mappa ? "MAPPA.ULP" : "", k.secondo).avviato);
+        ASSERT_TRUE(b.finito());
+        Programmazione.rimuovo(&fine);
+        EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Completato});
+        EXPECT_EQ(b.loop.longestHandlerWaitMicros(), 0) << "a handler held the loop";
+
+        const double p3 = k.p3;
+        const TramaSulFilo* risposta = nullptr; // the ECU's last answer
+        const TramaSulFilo* prima = nullptr;    // the process's last request
+        const TramaSulFilo* controllo = nullptr; // the check's result (73 01)
+        int misurate = 0, azzeramenti = 0;
+        const auto trame = TrameSulFilo(b.line);
+        for (const TramaSulFilo& t : trame) {
+            if (t.inizioMicros < partenza || t.dati.empty())
+                continue;
+            if (!t.tester) {
+                risposta = &t;
+                if (t.dati.size() >= 2 && t.dati[0] == 0x73 && t.dati[1] == 0x01)
+                    controllo = &t;
+                continue;
+            }
+            if (!diProgrammazione(t.dati) || !risposta)
+                continue;
+            const bool primaDelProcesso = !prima;
+            const bool dopoAzzeramento = prima && prima->dati.size() > 4 && prima->dati[0] == 0x3B && prima->dati[1] == 0xB7
+                && prima->dati[4] == 0x08 && (prima->dati[2] | prima->dati[3] << 8) >= 552;
+            prima = &t;
+            if (primaDelProcesso)
+                continue; // the send tick's
+            const double pausa = (t.inizioMicros - risposta->fineMicros) / 1000.0;
+            const QByteArray nome = QByteArray(reinterpret_cast<const char*>(t.dati.data()), int(std::min<std::size_t>(t.dati.size(), 2))).toHex(' ');
+            SCOPED_TRACE(nome.toStdString() + " at " + std::to_string(t.inizioMicros / 1000.0) + " ms");
+            ++misurate;
+            if (dopoAzzeramento) {
+                ++azzeramenti;
+                EXPECT_NEAR(pausa, 20, 1);
+            } else if (t.dati == Bytes{0x33, 0x01}) {
+                EXPECT_NEAR(pausa, p3 + 1000, 2); // its send interval
+            } else {
+                EXPECT_NEAR(pausa, p3, 1);
+            }
+        }
+        EXPECT_GT(misurate, 8);
+        EXPECT_EQ(azzeramenti, k.tipo == TipoProcesso::Mappa ? 91 : 0);
+        ASSERT_NE(controllo, nullptr);
+        if (k.tipo == TipoProcesso::Caricatore) {
+            // the ECU restarts on its new loader: the process ends once it has
+            EXPECT_NEAR((fine.fineMicros - controllo->fineMicros) / 1000.0, 5000, 1);
+            continue;
+        }
+        // the map's reset answered, the ECU restarts before the new link's wake-up
+        const TramaSulFilo* reset = nullptr;
+        for (const TramaSulFilo& t : trame)
+            if (!t.tester && t.dati == Bytes{0x51, 0x01})
+                reset = &t;
+        ASSERT_NE(reset, nullptr);
+        const auto& rotture = b.line.breakEvents();
+        const auto sveglia = std::find_if(rotture.begin(), rotture.end(),
+                                          [&](const SimulatedLine::BreakEvent& e) { return e.on && e.atMicros > reset->fineMicros; });
+        ASSERT_NE(sveglia, rotture.end());
+        EXPECT_GE((sveglia->atMicros - reset->fineMicros) / 1000.0, 2000);
+    }
+}
+
+// An erase the ECU refused is told for its own process only: the next one,
+// stopped by the ECU's silence at its erase, is no refusal.
+TEST(ProcessoProgrammazione, IlRifiutoDellaCancellazioneValeSoloPerIlSuoProcesso)
+{
+    BancoProgrammazione b;
+    ASSERT_TRUE(b.connesso());
+    b.flash->overrides.push_back({{0x31, 0x02}, 1, Bytes{0x71, 0x02, 0x01}});
+    b.flash->overrides.push_back({{0x31, 0x02}, 2, std::nullopt});
+    ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
+    ASSERT_TRUE(b.loop.runUntil([&] { return !b.pagina.continuazioni.empty(); }, 300000)) << "the refused erase's stop";
+    EXPECT_TRUE(Programmazione.cancellazioneRifiutata());
+    EXPECT_EQ(Programmazione.rispostaCancellazioneRifiutata(), (Bytes{0x71, 0x02, 0x01}));
+
+    b.pagina.continuazioni.clear();
+    ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
+    ASSERT_TRUE(b.loop.runUntil([&] { return b.conta({0x31, 0x02}) == 1; }, 300000)) << "its own erase";
+    EXPECT_FALSE(Programmazione.cancellazioneRifiutata()) << "the first process's refusal";
+    ASSERT_TRUE(b.loop.runUntil([&] { return !b.pagina.continuazioni.empty(); }, 300000)) << "the silence's stop";
+    EXPECT_FALSE(Programmazione.cancellazioneRifiutata());
+    EXPECT_TRUE(Programmazione.rispostaCancellazioneRifiutata().empty());
+}
+
+namespace {
+
+// What the process says of its final restart when the page's job goes on
+// after a new link, before the process takes its step.
+struct RiavvioAllaRipresa : ContinuazioneProcesso {
+    std::vector<bool> visti;
+    std::optional<Seguito> proseguo(int codicePagina) override
+    {
+        visti.push_back(Programmazione.riavvioFinale());
+        return ContinuazioneRiprogrammazione.proseguo(codicePagina);
+    }
+};
+
+} // namespace
+
+// The ECU's restart that ends a programming holds the page from the reset
+// until the new link is back or its attempts run out; never longer, and never
+// for a relink the process did not ask for.
+TEST(ProcessoProgrammazione, IlRiavvioFinaleDuraFinoAlNuovoCollegamento)
+{
+    struct Caso {
+        const char* nome;
+        int tentativiSenzaRisposta; // after the reset's answer, -1: the ECU never back
+        bool distanzaZero;          // the link settings give no attempt limit
+    };
+    const Caso casi[] = {
+        {"the ECU back at once", 0, false},
+        {"the ECU back after attempts", 4, false},
+        {"the ECU never back", -1, false},
+        {"the ECU back after attempts, no limit", 4, true},
+    };
+    for (const auto& k : casi) {
+        SCOPED_TRACE(k.nome);
+        BancoProgrammazione b;
+        ASSERT_TRUE(b.connesso());
+        RiavvioAllaRipresa ripresa;
+        Porta<ContinuazioneProcesso>::installo(&ripresa);
+        if (k.distanzaZero)
+            Parametri5Baud.Distanza_TP = 0;
+        ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
+        ASSERT_TRUE(b.loop.runUntil([&] { return CodiceRichiesta == CodiceFase(TipoProcesso::Mappa, Fase::Reset); }, 300000));
+        EXPECT_TRUE(Programmazione.riavvioFinale()) << "the reset in flight";
+        ASSERT_TRUE(b.loop.runUntil([] { return RiaggancioInCorso(); }, 10000));
+        EXPECT_TRUE(Programmazione.riavvioFinale()) << "the new link under way";
+        if (k.tentativiSenzaRisposta != 0) {
+            b.ecu->setMute(true);
+            const int n = k.tentativiSenzaRisposta > 0 ? k.tentativiSenzaRisposta : 1000;
+            // every failed attempt a step of the wait, until the limit gives it up
+            const bool giu = b.loop.runUntil([&] {
+                EXPECT_EQ(Programmazione.riavvioFinale(), RiaggancioInCorso()) << "attempt " << StatoCollegamento.Tentativi;
+                return StatoCollegamento.Tentativi >= n || !RiaggancioInCorso();
+            }, 120000);
+            ASSERT_TRUE(giu);
+            if (k.tentativiSenzaRisposta < 0) {
+                EXPECT_FALSE(RiaggancioInCorso()) << "the wait given up";
+                EXPECT_FALSE(Programmazione.riavvioFinale());
+                Porta<ContinuazioneProcesso>::installo(nullptr);
+                continue;
+            }
+            b.ecu->setMute(false);
+        }
+        ASSERT_TRUE(b.finito(60000));
+        EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Completato});
+        EXPECT_EQ(ripresa.visti, std::vector<bool>{false}) << "the link is back: the restart is over";
+        EXPECT_FALSE(Programmazione.riavvioFinale());
+        Porta<ContinuazioneProcesso>::installo(nullptr);
+    }
 }
