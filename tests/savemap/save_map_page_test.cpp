@@ -973,20 +973,23 @@ INSTANTIATE_TEST_SUITE_P(SalvaOWL, AttesaDopoNo, ::testing::Values(false, true),
 namespace {
 
 // From Save to the words of its end, through the programming, the ECU's
-// restart and the new link after it, the page stays greyed and says what it
-// waits for; keys and clicks on it are refused, and none of them acts later:
-// the page is not left, no question opens, nothing is sent again.
+// restart and the new link after it (or the reset after a refused erase), the
+// page stays greyed and says what it waits for; keys and clicks on it are
+// refused, and none of them acts later: the page is not left, no question
+// opens, nothing is sent again.
 TEST_F(PaginaSalvaOWL, GrigiaDalSalvaAllaFineAttraversoIlRiaggancio)
 {
     struct Caso {
         const char* nome;
         bool guidata; // the guided set-up's second save
         int tentativi; // attempts the ECU leaves unanswered after its reset
+        bool rifiutata; // the erase answered 7F 31 22: the ECU reset, nothing sent
     };
     const Caso casi[] = {
-        {"single page, the ECU back at once", false, 0},
-        {"single page, the ECU back after some attempts", false, 4},
-        {"guided set-up, the ECU back after some attempts", true, 4},
+        {"single page, the ECU back at once", false, 0, false},
+        {"single page, the ECU back after some attempts", false, 4, false},
+        {"guided set-up, the ECU back after some attempts", true, 4, false},
+        {"single page, the erase refused and the ECU reset", false, 0, true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -1009,7 +1012,7 @@ TEST_F(PaginaSalvaOWL, GrigiaDalSalvaAllaFineAttraversoIlRiaggancio)
             if (HasFatalFailure())
                 return;
             // a name of its own: no question to replace an earlier case's map
-            scrivoNomi("A", "B", "C", &c == casi ? "prima" : "seconda");
+            scrivoNomi("A", "B", "C", &c == casi ? "prima" : &c == casi + 1 ? "seconda" : "terza");
         }
         pagina->window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(pagina->window()));
@@ -1023,19 +1026,25 @@ TEST_F(PaginaSalvaOWL, GrigiaDalSalvaAllaFineAttraversoIlRiaggancio)
                 ecu->setMute(true);
             reset = d == Bytes{0x11, 0x01};
         };
+        if (c.rifiutata)
+            flash->overrides = {{{0x31, 0x02}, 1, Bytes{0x7F, 0x31, 0x22}}};
         const std::size_t inizio = ecu->requests.size();
         QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
         const auto finita = [&] {
+            if (c.rifiutata)
+                return p->isEnabled() && StatoCollegamento.CollegamentoAttivo && CodiceRichiesta == -1
+                    && !Programmazione.inCorso() && !PausaInCorso();
             return (c.guidata ? p->AvantiTar->isVisible() : p->TastoOK->isVisible()) && CodiceRichiesta == -1;
         };
         std::vector<std::string> difetti;
-        int passi = 0, relink = 0;
+        int passi = 0;
+        bool riavviata = false;
         const auto tasti = {Qt::Key_Escape, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return, Qt::Key_PageDown};
         ASSERT_TRUE(finoA(
             [&] {
                 if (!p || !p->isVisible() || finita())
                     return true;
-                relink += RiaggancioInCorso();
+                riavviata = riavviata || RiaggancioInCorso() || !StatoCollegamento.CollegamentoAttivo;
                 if (c.tentativi > 0 && StatoCollegamento.Tentativi >= c.tentativi)
                     ecu->setMute(false);
                 const double t = double(loop.monotonicMicros()) / 1000.0;
@@ -1061,7 +1070,7 @@ TEST_F(PaginaSalvaOWL, GrigiaDalSalvaAllaFineAttraversoIlRiaggancio)
             900000));
         ASSERT_TRUE(p) << "the page was left while its process ran";
         EXPECT_TRUE(p->isVisible()) << "the page was left while its process ran";
-        EXPECT_GT(relink, 0) << "the ECU restarted and the link came back";
+        EXPECT_TRUE(riavviata) << "the ECU restarted and the link came back";
         EXPECT_TRUE(difetti.empty()) << [&] {
             std::string s;
             for (const auto& d : difetti)
@@ -1069,12 +1078,14 @@ TEST_F(PaginaSalvaOWL, GrigiaDalSalvaAllaFineAttraversoIlRiaggancio)
             return s;
         }();
         ASSERT_TRUE(finoA(finita, 30000));
-        EXPECT_EQ(p->Segnalazione->text(), testo(c.guidata ? "SEGNALAZIONE.8" : "SEGNALAZIONE.9"));
+        EXPECT_EQ(p->Segnalazione->text(),
+                  testo(c.rifiutata ? "SEGNALAZIONE.11" : c.guidata ? "SEGNALAZIONE.8" : "SEGNALAZIONE.9"));
         EXPECT_TRUE(p->isEnabled());
         attendo(2000);
         EXPECT_TRUE(domande.testi.isEmpty()) << domande.testi.join(" / ").toStdString();
         EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SalvaOWL)) << "a key typed during the wait acted after it";
-        EXPECT_EQ(conta(inizio, {0x34}), 1) << "the map sent once";
+        EXPECT_EQ(conta(inizio, {0x34}), c.rifiutata ? 0 : 1) << "the map sent once";
+        EXPECT_EQ(conta(inizio, {0x27, 0x01}), 1) << "the ECU opened once";
         EXPECT_EQ(conta(inizio, {0x11, 0x01}), 1);
         TearDown();
         esito = {};
