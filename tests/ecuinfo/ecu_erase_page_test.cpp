@@ -10,6 +10,7 @@
 #include "tests/support/pendings.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 namespace gasecu::test {
@@ -386,6 +387,94 @@ TEST_F(PaginaCancellazione, RefusedKeyResetsTheEcuAndTheEraseEndsOnTheTimeOut)
     EXPECT_EQ(conta({0x11, 0x01}), 1);
     EXPECT_EQ(conta({0x27, 0x01}), 1) << "no new seed after the key was refused";
     EXPECT_TRUE(flash->erases.empty());
+}
+
+// From Delete to "The ECU has been erased.", through the ECU's restarts and
+// the new links after them, the page stays greyed and says what it waits for;
+// keys and clicks on it are refused, and none of them acts later: the page is
+// not left, nothing is erased again.
+TEST_F(PaginaCancellazione, GrigiaDalCancellaAlleParoleDellaFineAttraversoIRiavvii)
+{
+    struct Caso {
+        const char* nome;
+        int tentativi; // attempts the ECU leaves unanswered after its final reset
+        int rifiuti;   // seeds refused, each followed by a reset and a new link
+    };
+    const Caso casi[] = {
+        {"the ECU back at once", 0, 0},
+        {"the ECU back after some attempts", 4, 0},
+        {"the seed refused once, the ECU reset and asked again", 0, 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        apro("QKS");
+        if (HasFatalFailure())
+            return;
+        flash->seedRefusals = c.rifiuti;
+        QApplication::setActiveWindow(finestra.get());
+        attendo(300);
+        QPointer<CancECU> p(pagina);
+        // silent from the first request after the erase's own reset
+        ecu->requestWatcher = [this, prima = ecu->requestWatcher, c, dopo = false](const Bytes& d) mutable {
+            if (prima)
+                prima(d);
+            if (dopo && c.tentativi > 0)
+                ecu->setMute(true);
+            dopo = d == Bytes{0x11, 0x01} && flash->erases.size() == 1;
+        };
+        QTest::keyClick(pagina, Qt::Key_Delete);
+        ASSERT_TRUE(finoA([] { return Programmazione.inCorso(); }, 2000)) << "the erase starts";
+        std::vector<std::string> difetti;
+        int passi = 0, relink = 0;
+        const auto tasti = {Qt::Key_Escape, Qt::Key_Delete, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return};
+        ASSERT_TRUE(finoA(
+            [&] {
+                if (!p || !p->isVisible())
+                    return true;
+                if (p->Segnalazione->text() == testo("SEGNALAZIONE.0") && fermo())
+                    return true;
+                relink += RiaggancioInCorso();
+                if (c.tentativi > 0 && StatoCollegamento.Tentativi >= c.tentativi)
+                    ecu->setMute(false);
+                const double t = double(loop.monotonicMicros()) / 1000.0;
+                // each stretch once: live, or saying nothing, from when to when
+                std::string d;
+                if (p->isEnabled())
+                    d = "enabled, saying \"" + p->Segnalazione->text().toStdString() + "\"";
+                else if (p->Segnalazione->text().isEmpty())
+                    d = "greyed with no wait text";
+                if (!d.empty() && (difetti.empty() || difetti.back().rfind(d, 0) != 0))
+                    difetti.push_back(d + " from " + std::to_string(int(t)) + " ms");
+                // every 0.3 s a key or a click, as a fitter waiting would
+                if (++passi % 15 == 0) {
+                    QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
+                    const int k = passi / 15 % 7;
+                    if (k >= 5)
+                        QTest::mouseClick(k == 5 ? p->Esci : p->Cancella, Qt::LeftButton);
+                    else
+                        QTest::keyClick(f, std::data(tasti)[k]);
+                }
+                return false;
+            },
+            300000));
+        ASSERT_TRUE(p && p->isVisible()) << "the page was left while its erase ran";
+        EXPECT_GT(relink, 0) << "the ECU restarted and the link came back";
+        EXPECT_TRUE(difetti.empty()) << [&] {
+            std::string s;
+            for (const auto& d : difetti)
+                s += "\n  " + d;
+            return s;
+        }();
+        ASSERT_TRUE(finoA([this] { return finita(); }, 30000));
+        EXPECT_EQ(p->Segnalazione->text(), testo("SEGNALAZIONE.0"));
+        attendo(3000);
+        EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::CancECU)) << "a key typed during the wait acted after it";
+        EXPECT_EQ(flash->erases.size(), 1u) << "erased once";
+        EXPECT_EQ(conta({0x27, 0x01}), 1 + c.rifiuti);
+        TearDown();
+        esito = {};
+        pagina = nullptr;
+    }
 }
 
 // Delete erases at one Return: the keys never land on it by themselves.

@@ -6,6 +6,7 @@
 #include "../mapfiles/srec_reader.h"
 #include "tests/support/destructive_controls.h"
 #include "tests/support/empty_map_names.h"
+#include "tests/support/message_answers.h"
 
 #include "home/home_page.h"
 #include "ident/configuration.h"
@@ -968,3 +969,129 @@ TEST_P(AttesaDopoNo, ITastiSonoSullEsciMentreLaCentralinaRiparte)
 }
 INSTANTIATE_TEST_SUITE_P(SalvaOWL, AttesaDopoNo, ::testing::Values(false, true),
                          [](const auto& i) { return i.param ? "ExitDuringTheWait" : "LeftAlone"; });
+
+namespace {
+
+// From Save to the words of its end, through the programming, the ECU's
+// restart and the new link after it (or the reset after a refused erase), the
+// page stays greyed and says what it waits for; keys and clicks on it are
+// refused, and none of them acts later: the page is not left, no question
+// opens, nothing is sent again.
+TEST_F(PaginaSalvaOWL, GrigiaDalSalvaAllaFineAttraversoIlRiaggancio)
+{
+    struct Caso {
+        const char* nome;
+        bool guidata; // the guided set-up's second save
+        int tentativi; // attempts the ECU leaves unanswered after its reset
+        bool rifiutata; // the erase answered 7F 31 22: the ECU reset, nothing sent
+    };
+    const Caso casi[] = {
+        {"single page, the ECU back at once", false, 0, false},
+        {"single page, the ECU back after some attempts", false, 4, false},
+        {"guided set-up, the ECU back after some attempts", true, 4, false},
+        {"single page, the erase refused and the ECU reset", false, 0, true},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (c.guidata) {
+            collego();
+            if (HasFatalFailure())
+                return;
+            ASSERT_TRUE(createFolders(cartella()));
+            ASSERT_TRUE(writeFileWhole(fileMappa("prima"), "S00600004844521B\r\nS804000000FB\r\n"));
+            UltimaMappaSalvata = QString::fromStdString((cartella() / "prima").string());
+            QWidget* w = caricoNelPassoGuidato();
+            ASSERT_NE(w, nullptr);
+            Porta<PortaNavigazione>::attiva()->compiloNomiSalvaOwl(w);
+            RegistroPagine::istanza().mostro(Pagina::SalvaOWL);
+            pagina = dynamic_cast<SalvaOWL*>(w);
+            ASSERT_NE(pagina, nullptr);
+            ASSERT_TRUE(loop.runUntil([this] { return pagina->SalvaF->isEnabled(); }, 3000));
+        } else {
+            apro();
+            if (HasFatalFailure())
+                return;
+            // a name of its own: no question to replace an earlier case's map
+            scrivoNomi("A", "B", "C", &c == casi ? "prima" : &c == casi + 1 ? "seconda" : "terza");
+        }
+        pagina->window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(pagina->window()));
+        QPointer<SalvaOWL> p(pagina);
+        test::InvioSullaDomanda domande;
+        // silent from the first request after the reset's answer
+        ecu->requestWatcher = [this, prima = ecu->requestWatcher, c, reset = false](const Bytes& d) mutable {
+            if (prima)
+                prima(d);
+            if (reset && c.tentativi > 0)
+                ecu->setMute(true);
+            reset = d == Bytes{0x11, 0x01};
+        };
+        if (c.rifiutata)
+            flash->overrides = {{{0x31, 0x02}, 1, Bytes{0x7F, 0x31, 0x22}}};
+        const std::size_t inizio = ecu->requests.size();
+        QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+        const auto finita = [&] {
+            if (c.rifiutata)
+                return p->isEnabled() && StatoCollegamento.CollegamentoAttivo && CodiceRichiesta == -1
+                    && !Programmazione.inCorso() && !PausaInCorso();
+            return (c.guidata ? p->AvantiTar->isVisible() : p->TastoOK->isVisible()) && CodiceRichiesta == -1;
+        };
+        std::vector<std::string> difetti;
+        int passi = 0;
+        bool riavviata = false;
+        const auto tasti = {Qt::Key_Escape, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return, Qt::Key_PageDown};
+        ASSERT_TRUE(finoA(
+            [&] {
+                if (!p || !p->isVisible() || finita())
+                    return true;
+                riavviata = riavviata || RiaggancioInCorso() || !StatoCollegamento.CollegamentoAttivo;
+                if (c.tentativi > 0 && StatoCollegamento.Tentativi >= c.tentativi)
+                    ecu->setMute(false);
+                const double t = double(loop.monotonicMicros()) / 1000.0;
+                // each stretch once: live, or saying nothing, from when to when
+                std::string d;
+                if (p->isEnabled())
+                    d = "enabled, saying \"" + p->Segnalazione1->text().toStdString() + "\"";
+                else if (p->Segnalazione->text().isEmpty() && p->Segnalazione1->text().isEmpty())
+                    d = "greyed with no wait text";
+                if (!d.empty() && (difetti.empty() || difetti.back().rfind(d, 0) != 0))
+                    difetti.push_back(d + " from " + std::to_string(int(t)) + " ms");
+                // every 0.3 s a key or a click, as a fitter waiting would
+                if (++passi % 15 == 0) {
+                    QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
+                    const int k = passi / 15 % 6;
+                    if (k == 5)
+                        QTest::mouseClick(c.guidata ? p->EsciF : p->Esci, Qt::LeftButton);
+                    else
+                        QTest::keyClick(f, std::data(tasti)[k]);
+                }
+                return false;
+            },
+            900000));
+        ASSERT_TRUE(p) << "the page was left while its process ran";
+        EXPECT_TRUE(p->isVisible()) << "the page was left while its process ran";
+        EXPECT_TRUE(riavviata) << "the ECU restarted and the link came back";
+        EXPECT_TRUE(difetti.empty()) << [&] {
+            std::string s;
+            for (const auto& d : difetti)
+                s += "\n  " + d;
+            return s;
+        }();
+        ASSERT_TRUE(finoA(finita, 30000));
+        EXPECT_EQ(p->Segnalazione->text(),
+                  testo(c.rifiutata ? "SEGNALAZIONE.11" : c.guidata ? "SEGNALAZIONE.8" : "SEGNALAZIONE.9"));
+        EXPECT_TRUE(p->isEnabled());
+        attendo(2000);
+        EXPECT_TRUE(domande.testi.isEmpty()) << domande.testi.join(" / ").toStdString();
+        EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SalvaOWL)) << "a key typed during the wait acted after it";
+        EXPECT_EQ(conta(inizio, {0x34}), c.rifiutata ? 0 : 1) << "the map sent once";
+        EXPECT_EQ(conta(inizio, {0x27, 0x01}), 1) << "the ECU opened once";
+        EXPECT_EQ(conta(inizio, {0x11, 0x01}), 1);
+        TearDown();
+        esito = {};
+        pagina = nullptr;
+        parole.clear();
+    }
+}
+
+} // namespace

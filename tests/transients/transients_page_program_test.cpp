@@ -1263,8 +1263,11 @@ TEST_F(PaginaTransitori, LUltimaCasellaPrimaDiEsciScriveIlValoreConInvioOTab)
     }
 }
 
-// Escape on an Advanced panel closes that panel alone, whichever of its
-// controls holds the keys; the next Escape closes the page.
+// Escape on an Advanced panel the fitter opened closes that panel alone,
+// whichever of its controls holds the keys; the next Escape closes the page.
+// The panels the RVM edition opens the page with (open loop's parameters, the
+// return to petrol's Advanced) are the page as that edition draws it: one
+// Escape there leaves the page, as anywhere else on it.
 class UnEscUnPannello : public PaginaTransitori, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(UnEscUnPannello, ChiudeIlPannelloPoiLaPagina)
@@ -1274,23 +1277,50 @@ TEST_P(UnEscUnPannello, ChiudeIlPannelloPoiLaPagina)
     if (HasFatalFailure())
         return;
     FlagEdizione.RVM = rvm;
-    QTest::keyClick(home, Qt::Key_F4, Qt::ShiftModifier);
-    pagina = qobject_cast<TranRil*>(RegistroPagine::istanza().pagina(Pagina::TranRil));
-    ASSERT_NE(pagina, nullptr);
-    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 15000));
-    const struct {
+    const auto aproPagina = [this] {
+        QTest::keyClick(home, Qt::Key_F4, Qt::ShiftModifier);
+        pagina = qobject_cast<TranRil*>(RegistroPagine::istanza().pagina(Pagina::TranRil));
+        ASSERT_NE(pagina, nullptr);
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 15000));
+    };
+    struct Caso {
         const char* nome;
         int scheda;
         QPushButton* apri;
         QWidget* pannello;
         QWidget* dentro; // a control of the panel with the keys
         QPushButton* chiudi;
-    } casi[] = {
-        {"open loop", 3, pagina->VisParametri, pagina->ParamOL, pagina->ParamOL, pagina->HideParametri},
-        {"return to petrol", 0, pagina->AvanzateCO, pagina->AltroCO, pagina->DatoRC[1], pagina->AnnullaAltroCo},
-        {"transients", 2, pagina->AvanzateTra, pagina->TransAltro, pagina->PercWinDP, pagina->AnnullaAltro},
     };
-    for (const auto& c : casi) {
+    // the cases on the page now open
+    const auto casi = [this] {
+        return std::vector<Caso>{
+            {"open loop", 3, pagina->VisParametri, pagina->ParamOL, pagina->ParamOL, pagina->HideParametri},
+            {"return to petrol", 0, pagina->AvanzateCO, pagina->AltroCO, pagina->DatoRC[1], pagina->AnnullaAltroCo},
+            {"transients", 2, pagina->AvanzateTra, pagina->TransAltro, pagina->PercWinDP, pagina->AnnullaAltro},
+        };
+    };
+    aproPagina();
+    if (HasFatalFailure())
+        return;
+    if (rvm) {
+        pagina->Cartelle->setCurrentIndex(3);
+        EXPECT_TRUE(pagina->ParamOL->isVisible()) << "the RVM edition shows open loop's parameters from the start";
+        for (std::size_t i = 0; i < casi().size(); ++i) {
+            const Caso c = casi()[i];
+            SCOPED_TRACE(std::string(c.nome) + ", shown from the start");
+            pagina->Cartelle->setCurrentIndex(c.scheda);
+            if (!c.pannello->isVisible())
+                continue; // one the edition does not open with
+            c.dentro->setFocus();
+            QTest::keyClick(c.dentro, Qt::Key_Escape);
+            ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 5000)) << "one Escape leaves the page";
+            loop.advance(500);
+            aproPagina();
+            if (HasFatalFailure())
+                return;
+        }
+    }
+    for (const Caso& c : casi()) {
         SCOPED_TRACE(c.nome);
         if (c.scheda == 2 && !rvm)
             continue; // the transients' panel is the RVM's

@@ -33,6 +33,7 @@
 #include <QWidget>
 
 #include <system_error>
+#include <utility>
 
 namespace gasecu {
 
@@ -450,6 +451,12 @@ void ControlloreSalvaOWL::seInvio()
     vista_.segnalazione(Riga::Segnalazione, QString());
     if (!guidata_)
         vista_.tasto(Tasto::Esci, true, true);
+    // with the link up the run starts at the next tick: greyed from the press
+    // (a link down leaves the page to the fitter until the run starts)
+    if (StatoCollegamento.CollegamentoAttivo) {
+        vista_.segnalazione(Riga::Segnalazione1, segnalazioni("SEGNALAZIONE_82"));
+        vista_.inizioProcesso();
+    }
     if (!possoProg_) {
         if (!servizi().loop)
             return;
@@ -477,13 +484,19 @@ void ControlloreSalvaOWL::possoProg()
     }
     std::error_code ec;
     if (primo.empty() || !fs::is_regular_file(primo, ec)) {
+        vista_.fineProcesso();
         vista_.segnalazione(Riga::Segnalazione1, conEstensione(segnalazioni("SEGNALAZIONE_48")));
         return;
     }
     rifiutato_ = false;
+    resetDopoRifiuto_ = false;
     const AvvioProcesso a = Programmazione.avvio({TipoProcesso::SalvaMappa, primo, {}, vista_.cancellaErrori()});
-    if (!a.avviato)
+    if (!a.avviato) {
+        vista_.fineProcesso();
         vista_.segnalazione(Riga::Segnalazione1, a.messaggio);
+        return;
+    }
+    vista_.inizioProcesso();
 }
 
 void ControlloreSalvaOWL::rifiuto()
@@ -639,6 +652,7 @@ bool ControlloreSalvaOWL::dopoTimeout(int codice)
     vista_.segnalazione(Riga::Segnalazione, testo("SEGNALAZIONE.0"));
     vista_.segnalazione(Riga::Segnalazione1, Programmazione.testoInterruzione(testo("SEGNALAZIONE.11")));
     vista_.barra(false, false, 0);
+    vista_.fineProcesso();
     vista_.abilito(true);
     if (guidata_) {
         tasti({Tasto::EsciF, Tasto::IndietroTar, Tasto::SalvaF}, {Tasto::Esci, Tasto::NoF, Tasto::AvantiTar, Tasto::TastoOK});
@@ -649,15 +663,22 @@ bool ControlloreSalvaOWL::dopoTimeout(int codice)
     return false;
 }
 
-bool ControlloreSalvaOWL::dopoRifiuto(int codice, bool)
+bool ControlloreSalvaOWL::dopoRifiuto(int codice, bool senzaReset)
 {
     if (!CodiceDellaPagina(Pagina::SalvaOWL, codice))
         return false;
     Programmazione.rifiutata(codice);
     Programmazione.interrotto();
     vista_.segnalazione(Riga::Segnalazione, Programmazione.testoInterruzione(testo("SEGNALAZIONE.11")));
-    vista_.segnalazione(Riga::Segnalazione1, QString());
     vista_.barra(false, false, 0);
+    // a refusal the ECU is reset after: greyed, saying so, until it is back
+    resetDopoRifiuto_ = !senzaReset && !rifiutato_;
+    if (resetDopoRifiuto_) {
+        vista_.segnalazione(Riga::Segnalazione1, segnalazioni("SEGNALAZIONE_22"));
+    } else {
+        vista_.segnalazione(Riga::Segnalazione1, QString());
+        vista_.fineProcesso();
+    }
     if (guidata_) {
         tasti({Tasto::IndietroTar, Tasto::EsciF, Tasto::SalvaF}, {Tasto::AvantiTar});
     } else {
@@ -702,6 +723,7 @@ void ControlloreSalvaOWL::fine(TipoProcesso tipo, EsitoProcesso esito)
         return;
     vista_.barra(false, false, 0);
     if (esito == EsitoProcesso::FileVuoto) {
+        vista_.fineProcesso();
         vista_.abilito(true);
         vista_.tasto(guidata_ ? Tasto::EsciF : Tasto::Esci, true, true);
     }
@@ -715,6 +737,12 @@ Seguito ControlloreSalvaOWL::proseguoPagina(int codicePagina)
         fineCorsa();
         return Seguito::Fine();
     }
+    // the ECU back from the reset after a refusal: the run is over
+    if (std::exchange(resetDopoRifiuto_, false)) {
+        vista_.segnalazione(Riga::Segnalazione1, QString());
+        vista_.fineProcesso();
+        vista_.abilito(true);
+    }
     if (CodiceRichiesta == -1 && !guidata_ && !bloccati_)
         riempioAlbero();
     return Seguito::Nessuno();
@@ -723,6 +751,7 @@ Seguito ControlloreSalvaOWL::proseguoPagina(int codicePagina)
 void ControlloreSalvaOWL::fineCorsa()
 {
     vista_.barra(false, false, 0);
+    vista_.fineProcesso();
     vista_.abilito(true);
     if (guidata_) {
         vista_.segnalazione(Riga::Segnalazione, testo("SEGNALAZIONE.8"));

@@ -50,6 +50,11 @@ public:
     virtual void tasto(Tasto tasto, bool abilitato, bool visibile) = 0;
     virtual void barra(bool visibile, bool abilitata, int valore) = 0;
     virtual void abilito(bool abilitata) = 0;
+    // The save and program, from the press to the words of its end: the page
+    // greyed through the ECU's restarts and relinks, what is typed or clicked
+    // on it refused; the end gives it back (nothing when no process ran).
+    virtual void inizioProcesso() = 0;
+    virtual void fineProcesso() = 0;
     virtual void fuoco(Fuoco dove) = 0;
     // The keys to what a save lacks: the tree (none) or the name box to fill.
     virtual void fuocoScelta(std::optional<CampoMappa> campo) = 0;
@@ -166,6 +171,7 @@ private:
     bool bloccati_ = false;
     bool offerta_ = false; // the first status reply came
     bool rifiutato_ = false;
+    bool resetDopoRifiuto_ = false; // the run refused, the ECU reset: greyed until it is back
     bool chiestoCarburante_ = false; // the line asks for a fuel folder
     bool azioneFatta_ = false; // the page handed on: the home page stays as it is
     bool registrato_ = false;

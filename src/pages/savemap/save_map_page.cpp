@@ -271,6 +271,14 @@ void SalvaOWL::barra(bool visibile, bool abilitata, int valore)
 
 void SalvaOWL::abilito(bool abilitata) { AbilitoConservandoFuoco(this, abilitata); }
 
+void SalvaOWL::inizioProcesso() { InizioProcessoPagina(this); }
+
+void SalvaOWL::fineProcesso()
+{
+    if (ProcessoInCorso(this))
+        FineProcessoPagina(this);
+}
+
 void SalvaOWL::fuoco(Fuoco dove)
 {
     QWidget* w = dove == Fuoco::NomeOwlMod ? static_cast<QWidget*>(NomeOwlMod)

@@ -55,6 +55,8 @@ public:
     void tasto(Tasto tasto, bool abilitato, bool visibile) override;
     void barra(bool visibile, bool abilitata, int valore) override;
     void abilito(bool abilitata) override; // also PortaParametri and RecuperoPagina
+    void inizioProcesso() override;
+    void fineProcesso() override;
     void fuoco(Fuoco dove) override;
     void fuocoScelta(std::optional<CampoMappa> campo) override { fuocoSceltaMappa(campo); }
     void beep() override;
