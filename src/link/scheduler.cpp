@@ -243,6 +243,13 @@ void TickInvioMessaggio()
     AvvioTimeout();
 }
 
+RichiestaSingolaT ProssimaDelTick()
+{
+    if (auto r = RipetizioneDaInviare())
+        return *r;
+    return RichiestaSingola;
+}
+
 RichiestaSingolaT RichiestaSenzaRisposta()
 {
     if (ultimaInviata.trama.empty() || ultimaInviata.trama != StatoCollegamento.UltimaTrama)

@@ -88,6 +88,9 @@ struct RichiestaSingolaT {
     int Timeout = 0; // ms
 };
 inline RichiestaSingolaT RichiestaSingola;
+// The request the send tick writes next: the retry the request in flight
+// armed after a pending, else the one-shot request (empty when none).
+RichiestaSingolaT ProssimaDelTick();
 // The request the send tick or a request list wrote last, while it is still
 // the last frame on the line (no frame of the link's own went after it):
 // after a time-out, the request nobody answered. Empty otherwise.

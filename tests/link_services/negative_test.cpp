@@ -74,13 +74,16 @@ TEST(RispostaNegativa, RoutineResultRetriesFollowTheirTable)
             CodiceRichiesta = c.richiesta;
             StatoCollegamento.PossoInviare = false;
             EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x33, c.codice}));
-            ASSERT_EQ(RichiestaSingola.Messaggio, c.ripetuta);
-            EXPECT_EQ(RichiestaSingola.Codice, c.richiesta);
-            EXPECT_EQ(RichiestaSingola.Timeout, c.timeout);
+            const RichiestaSingolaT prossima = ProssimaDelTick();
+            ASSERT_EQ(prossima.Messaggio, c.ripetuta);
+            EXPECT_EQ(prossima.Codice, c.richiesta);
+            EXPECT_EQ(prossima.Timeout, c.timeout);
+            // a pending's retry is part of its request; a busy ECU's is a request of its own
+            EXPECT_EQ(RipetizioneArmata(), c.codice == 0x78);
             EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
             EXPECT_TRUE(StatoCollegamento.PossoInviare);
             intervalli.push_back(InvioMessaggio->interval());
-            RichiestaSingola = {};
+            AzzeroCodaMessaggi();
         }
         EXPECT_EQ(StatoCollegamento.RipetizioniRisultati, c.limite);
         // only the first retry of a pending result waits the longer time
@@ -91,7 +94,7 @@ TEST(RispostaNegativa, RoutineResultRetriesFollowTheirTable)
         // past the limit: the refusal is shown and nothing is stored
         CodiceRichiesta = c.richiesta;
         EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x33, c.codice}));
-        EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
+        EXPECT_TRUE(ProssimaDelTick().Messaggio.empty());
         EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), TestoCodice(c.codice == 0x78 ? "78" : "21"));
     }
 }
