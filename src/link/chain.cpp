@@ -264,7 +264,7 @@ void EseguoSeguito(Seguito s)
         break;
     case T::Dimentico:
         // only the code: a poll may still be in flight
-        FineRichiesta();
+        DimenticoRichiesta();
         break;
     }
     for (auto& f : s.poi_)

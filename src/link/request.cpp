@@ -304,20 +304,21 @@ std::uint8_t servizioInviato()
     return t.size() > 4 ? t[3] : 0;
 }
 
-// The request on the line ends and a new one takes its place (its time-out
-// stopped over the same interval). The answers owed to its retries, past the
-// one it took (risposta), are late ones. A count still running when it ends
-// (a page forgets its code while a poll's frame is on the line) is the line's
-// wait, not the request's: it goes on, handed to the request that follows,
-// which holds nothing of the ended one (its code, retry and pending).
-void chiudo(bool risposta, bool nuovaTrama = false)
+// The request on the line ends and a new one takes its place, its time-out
+// stopped over the same interval: the ended one's time-out goes with it. The
+// answers owed to its retries, past the one it took (risposta), are late ones.
+// Only when the frame on the line is still awaited (seguitaAttesa: a page
+// forgets its code while a poll's frame is out, or the request goes on under
+// another code) does a running count go on, handed to the request that
+// follows, which holds nothing else of the ended one (its retry, its pending).
+void chiudo(bool risposta, bool seguitaAttesa = false)
 {
     Richiesta& r = corrente();
     const int dovute = r.trame - (risposta ? 1 : 0);
     if (dovute > 0 && (r.trame > 1 || r.inSospeso))
         tardive = {r.servizio, dovute, adessoMicros() + attesaMassimaMicros()};
     std::unique_ptr<Richiesta> dopo;
-    if (r.conta() && !nuovaTrama)
+    if (seguitaAttesa && r.conta())
         dopo = std::make_unique<Richiesta>(r.cedoTimeout());
     else
         dopo = std::make_unique<Richiesta>(loopCollegamento, r.intervallo());
@@ -328,7 +329,7 @@ void chiudo(bool risposta, bool nuovaTrama = false)
 
 void AvvioRichiesta(int codice, const Bytes& dati)
 {
-    chiudo(false, true);
+    chiudo(false);
     CodiceRichiesta = codice;
     Richiesta& r = corrente();
     r.servizio = dati.empty() ? 0 : dati[0];
@@ -338,7 +339,7 @@ void AvvioRichiesta(int codice, const Bytes& dati)
         tardive = {};
 }
 
-void AvvioAttesa() { chiudo(false, true); }
+void AvvioAttesa() { chiudo(false); }
 
 bool RipetizioneTrattenuta()
 {
@@ -456,13 +457,19 @@ Timer* TimeoutInCorso() { return timeoutCorrente(); }
 void InizioRichiesta(int codice)
 {
     if (codice != CodiceRichiesta)
-        chiudo(false);
+        chiudo(false, true);
     CodiceRichiesta = codice;
 }
 
 void FineRichiesta()
 {
     chiudo(false);
+    CodiceRichiesta = -1;
+}
+
+void DimenticoRichiesta()
+{
+    chiudo(false, true);
     CodiceRichiesta = -1;
 }
 

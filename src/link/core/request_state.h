@@ -17,8 +17,11 @@ namespace gasecu {
 
 // The request about to be sent (or just sent) is codice's.
 void InizioRichiesta(int codice);
-// Nothing is in flight.
+// Nothing is in flight: the request ends, its time-out with it.
 void FineRichiesta();
+// The page forgets the request's code while its frame may still be awaited
+// (a poll's): the request ends, the count of the frame on the line goes on.
+void DimenticoRichiesta();
 // The reply could not be taken: the request stays codice's and the time-out
 // recovers the page 200 ms later.
 void RiarmoRichiesta(int codice);
