@@ -138,14 +138,22 @@ TEST(Richiesta, IlTimeoutFinisceConLaSuaRichiesta)
     struct Caso {
         const char* nome;
         bool accodo; // the first answer leaves a second request to the send tick
+        bool quiete; // nothing goes on the line after the answer (no poll restarts a count)
     };
-    const Caso casi[] = {{"answered", false}, {"answered, a request of the send tick after it", true}};
+    const Caso casi[] = {{"answered", false, false},
+                         {"answered, a request of the send tick after it", true, false},
+                         {"answered, the line quiet after it", false, true}};
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         BancoRichiesta b;
         ASSERT_TRUE(b.pronto());
-        b.dopoRisposta = [&b, accodo = c.accodo] {
-            return accodo && b.risposte == 1 ? Seguito::Accodo(Risultati, Codice + 1, 2000, 10) : Seguito::Fine();
+        b.dopoRisposta = [&b, accodo = c.accodo, quiete = c.quiete] {
+            if (accodo && b.risposte == 1)
+                return Seguito::Accodo(Risultati, Codice + 1, 2000, 10);
+            return Seguito::Fine().poi([quiete] {
+                if (quiete)
+                    InvioMessaggio->setEnabled(false);
+            });
         };
         const int risvegli = b.ecu->fastWakeups;
         b.chiedo(0, 0);
