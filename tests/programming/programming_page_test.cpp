@@ -1199,9 +1199,11 @@ TEST_F(PaginaProgrammazione, DopoUnaRispostaInSospesoLeParoleDellaFlash)
             // given up: the stop's words, on the page's own line, true of the flash
             parole = pagina->Segnalazione1;
             const char* fermata[] = {"MEMORIA_MAPPA", "MEMORIA_MAPPA_SOFTWARE", "MEMORIA_CARICATORE"};
-            if (flash->erases.empty())
+            if (c.passo == Bytes{0x11, 0x01}) // the restart unanswered: the map was checked whole
+                EXPECT_EQ(parole->text(), Avviso("SEGNALAZIONE_70", false));
+            else if (flash->erases.empty())
                 EXPECT_EQ(parole->text(), Avviso("PROGRAMMAZIONE_FERMATA_INTATTA", false));
-            else if (c.passo != Bytes{0x11, 0x01})
+            else
                 EXPECT_EQ(parole->text(), Avviso(fermata[int(c.cosa)], false));
         }
         std::printf("[pending] %s, %s x%d: \"%s\", restarts %d, process requests after its end %d\n", nome, passo.c_str(),
