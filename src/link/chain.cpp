@@ -214,12 +214,10 @@ void EseguoSeguito(Seguito s)
     case T::InvioTrama:
         AvvioRichiesta(s.codice_, s.richiesta_.size() > 3 ? Bytes{s.richiesta_[3]} : Bytes{});
         InvioTrama(s.richiesta_);
-        if (TimeOutReq) {
-            TimeOutReq->setEnabled(false);
-            if (s.timeoutMs_ > 0)
-                TimeOutReq->setInterval(s.timeoutMs_);
-            TimeOutReq->setEnabled(true);
-        }
+        FermoTimeout();
+        if (s.timeoutMs_ > 0)
+            ImpostoTimeout(s.timeoutMs_);
+        AvvioTimeout();
         break;
     case T::Prossima:
         if (!InvioProssimaRichiesta(*s.lista_) && s.altrimenti_)
@@ -284,7 +282,7 @@ void EseguoSeguito(Seguito s)
     }
     case T::Dimentico:
         // only the code: a poll may still be in flight
-        FineRichiesta();
+        DimenticoRichiesta();
         break;
     }
     for (auto& f : s.poi_)

@@ -114,8 +114,9 @@ void dopoSveglia(bool riuscita)
     p.setReceiveThreshold(1);
     if (InvioMessaggio)
         InvioMessaggio->setInterval(Parametri5Baud.Distanza_TP);
-    if (TimeOutReq)
-        TimeOutReq->setInterval(Parametri5Baud.Tempo_TP);
+    // StartCommunication is the wait of its own
+    AvvioAttesa();
+    ImpostoTimeout(Parametri5Baud.Tempo_TP);
     p.clearInput();
     if (auto v = ImpostazioniAggancioLette().pausa)
         Parametri5Baud.MsgSuccessivi = *v;
@@ -124,8 +125,7 @@ void dopoSveglia(bool riuscita)
     const Bytes trama = CreoTrama({sid::StartCommunication});
     ScrivoSuPorta(trama);
     RegistroMessaggio(trama);
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(true);
+    AvvioTimeout();
     concludoAggancioVeloce(true);
 }
 
@@ -147,8 +147,7 @@ void AggancioVeloce(std::function<void(bool)> fine)
     s.PossoInviare = false;
     s.CollegamentoAttivo = false;
     s.BufferRicezione.clear();
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
+    FermoTimeout();
     // after a failed attempt the line keeps saying "not connected" and the count
     if (s.Tentativi == 0)
         ScrivoStato(Campo::Segnalazione, QString());
@@ -388,11 +387,10 @@ void sessioneDopoCinqueBaud()
     AbilitoPaginaAttiva(false);
     const std::uint8_t modo = FlagEdizione.B10400 ? opzione::Sessione10400 : opzione::SessioneVeloce;
     const Bytes trama = CreoTrama({sid::StartDiagnosticSession, modo, opzione::Velocita19200});
-    if (TimeOutReq)
-        TimeOutReq->setInterval(2000);
+    AvvioAttesa();
+    ImpostoTimeout(2000);
     InvioTrama(trama);
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(true);
+    AvvioTimeout();
 }
 
 } // namespace
@@ -423,8 +421,7 @@ void TentativoAggancio()
         });
         return;
     }
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
+    FermoTimeout();
     AvvioAggancioCinqueBaud([precedenteFallito](bool riuscito) {
         StatoCollegamento.CollegamentoAttivo = riuscito;
         if (riuscito)

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <utility>
 
 namespace gasecu {
@@ -233,19 +235,61 @@ Seguito Seguito::poiDecide(std::function<Seguito()> decido) &&
 
 namespace {
 
-// The request in flight: its code, the service of its frame, how many times
-// it went out (its frame, then each retry after a pending) and the retry it
-// armed on the send tick.
-struct Richiesta {
+// The request on the line, from the frame it writes to its end: its code is
+// CodiceRichiesta's, and it holds what it armed. Its time-out (P2, or P2*
+// after a pending) and its retry after a pending are its members: when it
+// ends they go with it, so no time-out or retry of an ended request can fire.
+class Richiesta {
+public:
+    // The time-out starts stopped, over intervalloMs.
+    Richiesta(EventLoop* loop, int intervalloMs)
+    {
+        if (!loop)
+            return;
+        timeout_ = loop->createTimer();
+        timeout_->setEnabled(false);
+        timeout_->setInterval(intervalloMs);
+        timeout_->setHandler([] { TimeOutRisposta(); });
+    }
+    // The count of the line's wait handed on (see chiudo).
+    explicit Richiesta(std::unique_ptr<Timer> timeout) : timeout_(std::move(timeout)) {}
+    Richiesta(const Richiesta&) = delete;
+    Richiesta& operator=(const Richiesta&) = delete;
+
+    Timer* timeout() const { return timeout_.get(); }
+    std::unique_ptr<Timer> cedoTimeout() { return std::move(timeout_); }
+    int intervallo() const { return timeout_ ? timeout_->interval() : 1000; }
+    bool conta() const { return timeout_ && timeout_->isEnabled(); }
+
+    // The retry after a pending, waiting for the send tick.
+    struct Ripetizione {
+        Bytes dati;
+        int timeoutMs = 0;
+        bool trattenuta = false; // waits for a reply under way
+        bool giaTrattenuta = false;
+    };
+    std::optional<Ripetizione> ripetizione;
+
     std::uint8_t servizio = 0;
-    int trame = 0;
+    int trame = 0;          // its frame, then each retry after a pending
     bool inSospeso = false; // the ECU answered "response pending": an answer is owed
-    bool ripetizione = false;
-    bool trattenuta = false; // the retry waits for a reply under way
-    bool giaTrattenuta = false;
-    Bytes datiRipetizione;
+
+private:
+    std::unique_ptr<Timer> timeout_;
 };
-Richiesta inCorso;
+
+// The loop the link's timers run on, between CreoTimerCollegamento and DistruggoTimerCollegamento.
+EventLoop* loopCollegamento = nullptr;
+std::unique_ptr<Richiesta> inCorso;
+
+Richiesta& corrente()
+{
+    if (!inCorso)
+        inCorso = std::make_unique<Richiesta>(loopCollegamento, 1000);
+    return *inCorso;
+}
+
+Timer* timeoutCorrente() { return corrente().timeout(); }
 
 // The answers still owed to a request that has ended (its retries'), awaited
 // no longer than the ECU may take after its last pending.
@@ -280,27 +324,25 @@ std::uint8_t servizioInviato()
     return t.size() > 4 ? t[3] : 0;
 }
 
-// The retry the request armed goes, unless something else took its place on the send tick.
-void tolgoRipetizione()
+// The request on the line ends and a new one takes its place, its time-out
+// stopped over the same interval: the ended one's time-out goes with it. The
+// answers owed to its retries, past the one it took (risposta), are late ones.
+// Only when the frame on the line is still awaited (seguitaAttesa: a page
+// forgets its code while a poll's frame is out, or the request goes on under
+// another code) does a running count go on, handed to the request that
+// follows, which holds nothing else of the ended one (its retry, its pending).
+void chiudo(bool risposta, bool seguitaAttesa = false)
 {
-    if (inCorso.ripetizione && RipetizioneInAttesa()) {
-        RichiestaSingola.Messaggio.clear();
-        RichiestaSingola.Codice = -1;
-    }
-    inCorso.ripetizione = false;
-    inCorso.trattenuta = inCorso.giaTrattenuta = false;
-    inCorso.datiRipetizione.clear();
-}
-
-// The request ends: its retry with it; the answers owed to its retries, past
-// the one it took (risposta), are late ones.
-void chiudo(bool risposta)
-{
-    tolgoRipetizione();
-    const int dovute = inCorso.trame - (risposta ? 1 : 0);
-    if (dovute > 0 && (inCorso.trame > 1 || inCorso.inSospeso))
-        tardive = {inCorso.servizio, dovute, adessoMicros() + attesaMassimaMicros()};
-    inCorso = {};
+    Richiesta& r = corrente();
+    const int dovute = r.trame - (risposta ? 1 : 0);
+    if (dovute > 0 && (r.trame > 1 || r.inSospeso))
+        tardive = {r.servizio, dovute, adessoMicros() + attesaMassimaMicros()};
+    std::unique_ptr<Richiesta> dopo;
+    if (seguitaAttesa && r.conta())
+        dopo = std::make_unique<Richiesta>(r.cedoTimeout());
+    else
+        dopo = std::make_unique<Richiesta>(loopCollegamento, r.intervallo());
+    inCorso = std::move(dopo);
 }
 
 } // namespace
@@ -309,45 +351,60 @@ void AvvioRichiesta(int codice, const Bytes& dati)
 {
     chiudo(false);
     CodiceRichiesta = codice;
-    inCorso.servizio = dati.empty() ? 0 : dati[0];
-    inCorso.trame = 1;
+    Richiesta& r = corrente();
+    r.servizio = dati.empty() ? 0 : dati[0];
+    r.trame = 1;
     // a new request of the same service: what it gets now is its own answer
-    if (inCorso.servizio == tardive.servizio)
+    if (r.servizio == tardive.servizio)
         tardive = {};
 }
 
+void AvvioAttesa() { chiudo(false); }
+
 bool RipetizioneTrattenuta()
 {
-    if (!RipetizioneInAttesa() || inCorso.giaTrattenuta || StatoCollegamento.BufferRicezione.empty())
+    Richiesta& r = corrente();
+    if (!r.ripetizione || r.ripetizione->giaTrattenuta || StatoCollegamento.BufferRicezione.empty())
         return false;
-    inCorso.trattenuta = inCorso.giaTrattenuta = true;
+    r.ripetizione->trattenuta = r.ripetizione->giaTrattenuta = true;
     return true;
 }
 
-bool RipetizioneDopoRisposta() { return std::exchange(inCorso.trattenuta, false) && RipetizioneInAttesa(); }
+bool RipetizioneDopoRisposta()
+{
+    Richiesta& r = corrente();
+    return r.ripetizione && std::exchange(r.ripetizione->trattenuta, false);
+}
+
+std::optional<RichiestaSingolaT> RipetizioneDaInviare()
+{
+    const Richiesta& r = corrente();
+    if (!r.ripetizione)
+        return std::nullopt;
+    return RichiestaSingolaT{r.ripetizione->dati, CodiceRichiesta, r.ripetizione->timeoutMs};
+}
 
 void RipetizioneInviata()
 {
-    inCorso.ripetizione = false;
-    inCorso.trattenuta = inCorso.giaTrattenuta = false;
-    inCorso.datiRipetizione.clear();
-    ++inCorso.trame;
+    Richiesta& r = corrente();
+    r.ripetizione.reset();
+    ++r.trame;
 }
 
-bool RipetizioneInAttesa()
-{
-    return inCorso.ripetizione && !RichiestaSingola.Messaggio.empty() && RichiestaSingola.Messaggio == inCorso.datiRipetizione
-        && RichiestaSingola.Codice == CodiceRichiesta;
-}
+void TolgoRipetizione() { corrente().ripetizione.reset(); }
+
+bool RipetizioneArmata() { return corrente().ripetizione.has_value(); }
 
 void ArmoRipetizione(const Bytes& richiesta, int timeoutMs, int intervalloMs)
 {
-    PreparoMessaggio(richiesta, CodiceRichiesta, timeoutMs, intervalloMs);
-    inCorso.ripetizione = true;
-    inCorso.trattenuta = inCorso.giaTrattenuta = false;
-    inCorso.datiRipetizione = richiesta;
-    if (inCorso.servizio == 0 && !richiesta.empty())
-        inCorso.servizio = richiesta[0];
+    // the send tick's own request, if any, gives way to it, as the retry takes its slot
+    RichiestaSingola.Messaggio.clear();
+    RichiestaSingola.Codice = -1;
+    ImpostoIntervalloInvio(intervalloMs);
+    Richiesta& r = corrente();
+    r.ripetizione = Richiesta::Ripetizione{richiesta, timeoutMs};
+    if (r.servizio == 0 && !richiesta.empty())
+        r.servizio = richiesta[0];
 }
 
 void RichiestaPersaColCollegamento() { chiudo(false); }
@@ -373,20 +430,21 @@ bool RispostaAttesa(const Bytes& dati)
         ++scartate;
         return false;
     }
-    if (inCorso.trame > 0 && diServizio(dati, inCorso.servizio)) {
+    Richiesta& r = corrente();
+    if (r.trame > 0 && diServizio(dati, r.servizio)) {
         if (inSospeso(dati)) {
-            inCorso.inSospeso = true;
+            r.inSospeso = true;
         } else {
             // the first answer to the request or to any of its retries ends its
             // retries; the send tick, freed for the retry, holds again as it did
             // for the request: what follows is the answer's to say
-            if (inCorso.ripetizione)
+            if (r.ripetizione)
                 TrattengoInvio();
-            tolgoRipetizione();
-            if (inCorso.trame > 1)
-                tardive = {inCorso.servizio, inCorso.trame - 1, adessoMicros() + attesaMassimaMicros()};
-            inCorso.trame = 1;
-            inCorso.inSospeso = false;
+            r.ripetizione.reset();
+            if (r.trame > 1)
+                tardive = {r.servizio, r.trame - 1, adessoMicros() + attesaMassimaMicros()};
+            r.trame = 1;
+            r.inSospeso = false;
         }
     }
     return true;
@@ -394,25 +452,44 @@ bool RispostaAttesa(const Bytes& dati)
 
 int RisposteTardiveScartate() { return scartate; }
 
-bool RipetizioneArmata() { return RipetizioneInAttesa(); }
-
 void AzzeroRichiesta()
 {
-    inCorso = {};
+    const int intervallo = corrente().intervallo();
+    inCorso = std::make_unique<Richiesta>(loopCollegamento, intervallo);
     tardive = {};
     CodiceRichiesta = -1;
 }
 
+void CreoTimerRichiesta(EventLoop& loop)
+{
+    loopCollegamento = &loop;
+    inCorso = std::make_unique<Richiesta>(loopCollegamento, 1000);
+}
+
+void DistruggoTimerRichiesta()
+{
+    inCorso.reset();
+    loopCollegamento = nullptr;
+}
+
+Timer* TimeoutInCorso() { return timeoutCorrente(); }
+
 void InizioRichiesta(int codice)
 {
     if (codice != CodiceRichiesta)
-        chiudo(false);
+        chiudo(false, true);
     CodiceRichiesta = codice;
 }
 
 void FineRichiesta()
 {
     chiudo(false);
+    CodiceRichiesta = -1;
+}
+
+void DimenticoRichiesta()
+{
+    chiudo(false, true);
     CodiceRichiesta = -1;
 }
 
@@ -427,11 +504,11 @@ void InvioDiretto(const Bytes& messaggio, int timeoutMs)
     const Bytes trama = CreoTrama(messaggio);
     RegistroMessaggio(trama);
     ScrivoSuPorta(trama);
-    if (TimeOutReq) {
-        TimeOutReq->setEnabled(false);
+    if (Timer* t = timeoutCorrente()) {
+        t->setEnabled(false);
         if (timeoutMs > 0)
-            TimeOutReq->setInterval(timeoutMs);
-        TimeOutReq->setEnabled(true);
+            t->setInterval(timeoutMs);
+        t->setEnabled(true);
     }
 }
 
@@ -441,25 +518,25 @@ void FermoTimeout() { AbilitoTimeout(false); }
 
 void AbilitoTimeout(bool attivo)
 {
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(attivo);
+    if (Timer* t = timeoutCorrente())
+        t->setEnabled(attivo);
 }
 
 void RiarmoTimeout() { RiavvioTimeout(TimeoutDi(TipoRichiesta::Recupero)); }
 
 void RiavvioTimeout(int ms)
 {
-    if (TimeOutReq)
-        TimeOutReq->restart(ms);
+    if (Timer* t = timeoutCorrente())
+        t->restart(ms);
 }
 
 void ImpostoTimeout(int ms)
 {
-    if (TimeOutReq)
-        TimeOutReq->setInterval(ms);
+    if (Timer* t = timeoutCorrente())
+        t->setInterval(ms);
 }
 
-bool TimeoutAttivo() { return TimeOutReq && TimeOutReq->isEnabled(); }
+bool TimeoutAttivo() { return corrente().conta(); }
 
 void LiberoInvio() { ImpostoInvio(true); }
 

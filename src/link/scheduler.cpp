@@ -86,10 +86,7 @@ void CreoTimerCollegamento()
     InvioMessaggio->setInterval(50);
     InvioMessaggio->setEnabled(false);
     InvioMessaggio->setHandler([] { TickInvioMessaggio(); });
-    TimeOutReq = loop->createTimer();
-    TimeOutReq->setInterval(1000);
-    TimeOutReq->setEnabled(false);
-    TimeOutReq->setHandler([] { TimeOutRisposta(); });
+    CreoTimerRichiesta(*loop);
     CreoTimerPausa(*loop);
     DurataNeg = loop->createTimer();
     DurataNeg->setInterval(5000);
@@ -107,7 +104,7 @@ void DistruggoTimerCollegamento()
     AnnulloAggancioVeloce(false);
     DistruggoTimerPausa();
     InvioMessaggio.reset();
-    TimeOutReq.reset();
+    DistruggoTimerRichiesta();
     DurataNeg.reset();
     if (StatoCollegamento.StatoPorta) {
         StatoCollegamento.StatoPorta->setReceiveHandler({});
@@ -132,8 +129,7 @@ void AzzeroStatoCollegamento()
     AnnulloPausa();
     if (InvioMessaggio)
         InvioMessaggio->setEnabled(false);
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
+    FermoTimeout();
 }
 
 namespace {
@@ -158,11 +154,7 @@ bool mandoDati(const Bytes& dati, int codice, int timeoutMs)
     return true;
 }
 
-void impostoTimeout(int ms)
-{
-    if (TimeOutReq)
-        TimeOutReq->setInterval(ms);
-}
+void impostoTimeout(int ms) { ImpostoTimeout(ms); }
 
 void interrogoCiclico()
 {
@@ -172,6 +164,8 @@ void interrogoCiclico()
     if (i < 0 || i >= static_cast<int>(ListaCiclica.Messaggio.size()))
         i = ListaCiclica.Indice = 0;
     const Bytes& trama = ListaCiclica.Messaggio[static_cast<std::size_t>(i)];
+    // the poll is a wait of its own: what the request before it armed ends
+    AvvioAttesa();
     if (!trama.empty()) {
         InvioTrama(trama);
     }
@@ -200,12 +194,22 @@ void TickInvioMessaggio()
         TentativoAggancio();
         return;
     }
-    if (!RichiestaSingola.Messaggio.empty()) {
+    if (const auto ripetizione = RipetizioneDaInviare()) {
         // a retry never goes out over a reply still arriving: it waits for it
         if (RipetizioneTrattenuta())
             return;
+        const RichiestaSingolaT r = *ripetizione;
+        inizioRichiestaPagina();
+        impostoTimeout(r.Timeout);
+        if (!mandoDati(r.Messaggio, r.Codice, r.Timeout)) {
+            TolgoRipetizione();
+            CursoreAttesa(false);
+            AbilitoPaginaAttiva(true);
+            return;
+        }
+        RipetizioneInviata();
+    } else if (!RichiestaSingola.Messaggio.empty()) {
         const RichiestaSingolaT r = RichiestaSingola;
-        const bool ripetizione = RipetizioneInAttesa();
         RichiestaSingola.Messaggio.clear();
         RichiestaSingola.Codice = -1;
         inizioRichiestaPagina();
@@ -216,10 +220,7 @@ void TickInvioMessaggio()
             AbilitoPaginaAttiva(true);
             return;
         }
-        if (ripetizione)
-            RipetizioneInviata();
-        else
-            AvvioRichiesta(r.Codice, r.Messaggio);
+        AvvioRichiesta(r.Codice, r.Messaggio);
     } else if (ListaLettura.Indice == -1) {
         interrogoCiclico();
     } else if (ListaLettura.Indice < 0 || ListaLettura.Indice > UltimaVoceListaRichieste
@@ -239,8 +240,14 @@ void TickInvioMessaggio()
         AvvioRichiesta(ListaLettura.Codice[i], ListaLettura.Messaggio[i]);
     }
     s.PossoInviare = false;
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(true);
+    AvvioTimeout();
+}
+
+RichiestaSingolaT ProssimaDelTick()
+{
+    if (auto r = RipetizioneDaInviare())
+        return *r;
+    return RichiestaSingola;
 }
 
 RichiestaSingolaT RichiestaSenzaRisposta()
@@ -255,6 +262,8 @@ void PreparoMessaggio(const Bytes& messaggio, int codice, int timeoutMs, int int
     const bool attivo = InvioMessaggio && InvioMessaggio->isEnabled();
     if (InvioMessaggio)
         InvioMessaggio->setEnabled(false);
+    // the send tick's request takes the place of a retry armed after a pending
+    TolgoRipetizione();
     RichiestaSingola.Messaggio = messaggio;
     RichiestaSingola.Codice = codice;
     RichiestaSingola.Timeout = timeoutMs;
@@ -296,8 +305,7 @@ bool InvioProssimaRichiesta(ListaRichieste& lista)
     impostoTimeout(lista.Timeout[i]);
     if (!mandoDati(lista.Messaggio[i], lista.Codice[i], lista.Timeout[i]))
         return false;
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(true);
+    AvvioTimeout();
     return true;
 }
 
@@ -309,6 +317,7 @@ void AzzeroCodaMessaggi()
     CodaScrittura.Codice[0] = -1;
     RichiestaSingola.Messaggio.clear();
     RichiestaSingola.Codice = -1;
+    TolgoRipetizione();
 }
 
 void AvanzoIndiceMessaggi()
@@ -329,8 +338,7 @@ void AvanzoIndiceMessaggi()
 
 void RiprendoInterrogazione()
 {
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
+    FermoTimeout();
     // a late answer once the link was declared down says nothing of the link
     MostroConnessione();
     if (InvioMessaggio)
@@ -400,8 +408,7 @@ void FermoComunicazione()
     s.CodiceRiaggancio = -1;
     CodaScrittura.Indice = -1;
     ListaLettura.Indice = -1;
-    if (TimeOutReq)
-        TimeOutReq->setEnabled(false);
+    FermoTimeout();
 }
 
 bool ControlloTempoTrascorso(double inizio, double secondi)

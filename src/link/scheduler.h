@@ -88,6 +88,9 @@ struct RichiestaSingolaT {
     int Timeout = 0; // ms
 };
 inline RichiestaSingolaT RichiestaSingola;
+// The request the send tick writes next: the retry the request in flight
+// armed after a pending, else the one-shot request (empty when none).
+RichiestaSingolaT ProssimaDelTick();
 // The request the send tick or a request list wrote last, while it is still
 // the last frame on the line (no frame of the link's own went after it):
 // after a time-out, the request nobody answered. Empty otherwise.
@@ -120,12 +123,15 @@ inline ListaCiclicaT ListaCiclica;
 // here so the scheduler does not depend on them).
 inline int ModoCalibrazione = 0;
 
-// The main window's three timers, created from servizi().loop by CreoTimerCollegamento.
+// The main window's timers, created from servizi().loop by CreoTimerCollegamento.
+// The response time-out is the request's own (TimeoutInCorso).
 inline std::unique_ptr<Timer> InvioMessaggio; // send tick
-inline std::unique_ptr<Timer> TimeOutReq;     // response time-out
 inline std::unique_ptr<Timer> DurataNeg;      // restores the status line after a refusal
+// The response time-out of the request on the line (tests look at it); null
+// before CreoTimerCollegamento. It ends with its request.
+Timer* TimeoutInCorso();
 
-// Creates the three timers on servizi().loop and hooks their handlers
+// Creates the timers on servizi().loop and hooks their handlers
 // (the tick, the time-out handler, the status-line restore). Call once the loop
 // is installed; calling again replaces them.
 void CreoTimerCollegamento();

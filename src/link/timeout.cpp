@@ -42,8 +42,7 @@ void TimeOutRisposta()
         }
     };
     passo([] {
-        if (TimeOutReq)
-            TimeOutReq->setEnabled(false);
+        FermoTimeout();
         CursoreAttesa(false);
     });
     PortaCollegamento* programma = Porta<PortaCollegamento>::attiva();

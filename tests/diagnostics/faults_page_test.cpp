@@ -272,7 +272,7 @@ TEST(PaginaErrori, RispostaAPaginaChiusaLiberaSoloLaRichiesta)
         const int chiamate = b.vista.chiamate;
         ASSERT_TRUE(b.fine(1000)) << c.nome;
         EXPECT_EQ(b.vista.chiamate, chiamate) << c.nome;
-        EXPECT_FALSE(TimeOutReq->isEnabled()) << c.nome;
+        EXPECT_FALSE(TimeoutInCorso()->isEnabled()) << c.nome;
         b.loop.advance(3000);
         EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo) << c.nome;
         EXPECT_EQ(b.conta({0x81}), 0) << c.nome;

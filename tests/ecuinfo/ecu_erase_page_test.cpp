@@ -498,16 +498,33 @@ namespace {
 // restart and nothing of the erase after it.
 TEST_F(PaginaCancellazione, DopoUnaRispostaInSospesoLeParoleDellaFlash)
 {
-    // the pendings, 0 without end; the erase's results requests the ECU gets
-    const std::pair<int, long> casi[] = {{1, 1}, {2, 1}, {10, 2}, {0, 21}};
-    for (const auto& [pendenti, richiesteRisultati] : casi) {
-        SCOPED_TRACE(pendenti);
+    struct Caso {
+        Bytes passo;             // the step answered "pending"
+        int pendenti;            // 0 without end
+        long richiesteRisultati; // the erase's results requests the ECU gets (-1: not counted)
+    };
+    std::vector<Caso> casi{{{0x33, 0x02}, 1, 1}, {{0x33, 0x02}, 2, 1}, {{0x33, 0x02}, 10, 2}, {{0x33, 0x02}, 0, 21}};
+    // the erase's other steps, once pending and without end
+    for (const Bytes& passo : AltriPassiProgrammazione())
+        if (passo[0] != 0x34 && passo[0] != 0x36 && passo[0] != 0x37 && passo != Bytes{0x31, 0x01})
+            for (int pendenti : {1, 0})
+                casi.push_back({passo, pendenti, -1});
+    auto prefisso = [this](const Bytes& p) {
+        return std::count_if(ecu->requests.begin(), ecu->requests.end(), [&](const Bytes& b) {
+            return b.size() >= p.size() && std::equal(p.begin(), p.end(), b.begin());
+        });
+    };
+    for (const Caso& c : casi) {
+        const Bytes& passo = c.passo;
+        const int pendenti = c.pendenti;
+        const long richiesteRisultati = c.richiesteRisultati;
+        SCOPED_TRACE(Esadecimale(passo) + " x" + std::to_string(pendenti));
         apro("QKS");
         if (HasFatalFailure())
             return;
-        RispostaInSospesoSu(*ecu, *flash, Bytes{0x33, 0x02}, pendenti);
+        RispostaInSospesoSu(*ecu, *flash, passo, pendenti);
         pagina->Cancella->click();
-        ASSERT_TRUE(finoA([this] { return conta({0x33, 0x02}) > 0; }, 300000));
+        ASSERT_TRUE(finoA([&] { return prefisso(passo) > 0; }, 300000));
         ASSERT_TRUE(finoA([this] { return !Programmazione.inCorso() && fermo() && pagina->isEnabled(); }, 300000))
             << pagina->Segnalazione->text().toStdString();
         attendo(20000);
@@ -518,13 +535,17 @@ TEST_F(PaginaCancellazione, DopoUnaRispostaInSospesoLeParoleDellaFlash)
             dopo += (*i)[0] != 0x3E && (*i)[0] != 0x81 && (*i)[0] != 0x1A && (*i)[0] != 0x10 && (*i)[0] != 0x21;
         EXPECT_EQ(dopo, 0) << "requests of the erase after its final restart";
         // asked again 2.5 s after the first pending, then after each pending to the retry, 20 times at most
-        EXPECT_EQ(std::count(r.begin(), r.end(), Bytes{0x33, 0x02}), richiesteRisultati);
+        if (richiesteRisultati >= 0)
+            EXPECT_EQ(std::count(r.begin(), r.end(), Bytes{0x33, 0x02}), richiesteRisultati);
         if (pendenti > 0) {
             EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.0"));
             EXPECT_EQ(conta({0x11, 0x01}), 1) << "one restart";
+        } else if (flash->erases.empty()) {
+            EXPECT_EQ(pagina->Segnalazione->text(), testo("CANCELLAZIONE_FERMATA_INTATTA"));
         }
-        std::printf("[pending] erase 33 02 x%d: \"%s\", restarts %d, erase requests after the last restart %d\n", pendenti,
-                    pagina->Segnalazione->text().toStdString().c_str(), conta({0x11, 0x01}), dopo);
+        std::printf("[pending] erase %s x%d: \"%s\", restarts %d, erase requests after the last restart %d\n",
+                    Esadecimale(passo).c_str(), pendenti, pagina->Segnalazione->text().toStdString().c_str(), conta({0x11, 0x01}),
+                    dopo);
         TearDown();
         esito = {};
     }

@@ -115,8 +115,8 @@ TEST(Identification, ACutReplyChangesNothingAndTheTimeOutRecovers)
         EXPECT_EQ(IdentificazioneCentralina.CodiceCentralinaPrecedente, "");
         EXPECT_FALSE(StatoCollegamento.IdentificazioneRicevuta);
         EXPECT_EQ(CodiceRichiesta, 1);
-        EXPECT_TRUE(TimeOutReq->isEnabled());
-        EXPECT_EQ(TimeOutReq->interval(), 200);
+        EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+        EXPECT_EQ(TimeoutInCorso()->interval(), 200);
     }
 }
 

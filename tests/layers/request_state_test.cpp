@@ -39,6 +39,7 @@ const Regola Regole[] = {
      "the request code bound for writing"},
     {"CodiceRichiesta", R"(\b(exchange|swap)\s*(<[^>]*>)?\s*\(\s*CodiceRichiesta\b)", "the request code written"},
     {"TimeOutReq", R"(\bTimeOutReq\b)", "the response time-out's timer"},
+    {"TimeoutInCorso", R"(\bTimeoutInCorso\b)", "the response time-out of the request on the line"},
     {"InvioMessaggio", R"(\bInvioMessaggio\b)", "the send tick's timer"},
     {"PossoInviare", R"(\.\s*PossoInviare\b)", "may-send as a field (PossoInviare())"},
     {"ListaCiclica", R"(\bListaCiclica\b)", "the polling list itself (ImpostoListaCiclica, ImpostoVoceCiclica, ...)"},

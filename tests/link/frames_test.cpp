@@ -235,8 +235,8 @@ TEST(Dispatcher, TesterPresentDuringIdentificationKeepsOnlyARelinksCode)
         CodiceRichiesta = c.prima;
         SmistoRisposta({0x7E, 0x00});
         EXPECT_EQ(CodiceRichiesta, c.dopo) << c.prima << (c.riaggancio ? " after a reset of its own" : "");
-        EXPECT_TRUE(TimeOutReq->isEnabled());
-        EXPECT_EQ(TimeOutReq->interval(), 2000);
+        EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+        EXPECT_EQ(TimeoutInCorso()->interval(), 2000);
     }
 }
 

@@ -126,7 +126,41 @@ TEST(Richiesta, LaRipetizioneDopoUnaAttesaFinisceConLaSuaRichiesta)
         EXPECT_EQ(b.risposte, c.risposteAttese);
         if (c.scartateAttese >= 0)
             EXPECT_EQ(RisposteTardiveScartate() - scartate, c.scartateAttese);
-        EXPECT_TRUE(RichiestaSingola.Messaggio.empty() || RichiestaSingola.Messaggio != Risultati) << "a retry still armed";
+        EXPECT_FALSE(RipetizioneArmata()) << "a retry still armed";
+        EXPECT_TRUE(RichiestaSingola.Messaggio.empty() || RichiestaSingola.Messaggio != Risultati) << "a retry still queued";
+    }
+}
+
+// The time-out is the request's own: once the request ends (its answer taken,
+// or a new request sent after it), no time-out of it fires; the link stays up.
+TEST(Richiesta, IlTimeoutFinisceConLaSuaRichiesta)
+{
+    struct Caso {
+        const char* nome;
+        bool accodo; // the first answer leaves a second request to the send tick
+        bool quiete; // nothing goes on the line after the answer (no poll restarts a count)
+    };
+    const Caso casi[] = {{"answered", false, false},
+                         {"answered, a request of the send tick after it", true, false},
+                         {"answered, the line quiet after it", false, true}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoRichiesta b;
+        ASSERT_TRUE(b.pronto());
+        b.dopoRisposta = [&b, accodo = c.accodo, quiete = c.quiete] {
+            if (accodo && b.risposte == 1)
+                return Seguito::Accodo(Risultati, Codice + 1, 2000, 10);
+            return Seguito::Fine().poi([quiete] {
+                if (quiete)
+                    InvioMessaggio->setEnabled(false);
+            });
+        };
+        const int risvegli = b.ecu->fastWakeups;
+        b.chiedo(0, 0);
+        b.loop.advance(12000);
+        EXPECT_EQ(b.risposte, c.accodo ? 2 : 1);
+        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo) << "a time-out brought the link down";
+        EXPECT_EQ(b.ecu->fastWakeups, risvegli) << "a new link was brought up";
     }
 }
 

@@ -35,8 +35,8 @@ struct BancoScheduler : BancoLinea {
         TickInvioMessaggio();
         loop.advance(20);
         StatoCollegamento.PossoInviare = true;
-        if (TimeOutReq)
-            TimeOutReq->setEnabled(false);
+        if (TimeoutInCorso())
+            TimeoutInCorso()->setEnabled(false);
         const auto r = richieste();
         return r.empty() ? Bytes{} : r.front();
     }
@@ -142,7 +142,7 @@ TEST(Scheduler, RequestTooLongToFrameIsDroppedAndTheLinkStaysFree)
     b.line.clearRecords();
     TickInvioMessaggio();
     EXPECT_TRUE(StatoCollegamento.PossoInviare);
-    EXPECT_FALSE(TimeOutReq->isEnabled());
+    EXPECT_FALSE(TimeoutInCorso()->isEnabled());
     EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
 }
 
@@ -287,7 +287,7 @@ TEST(Scheduler, AResetLeavesNothingOfTheLinkBefore)
     EXPECT_EQ(ListaCiclica.Indice, -1);
     EXPECT_EQ(StatoCollegamento.Tentativi, 0);
     EXPECT_FALSE(InvioMessaggio->isEnabled());
-    EXPECT_FALSE(TimeOutReq->isEnabled());
+    EXPECT_FALSE(TimeoutInCorso()->isEnabled());
 }
 
 // Emptying the queues empties the read list, the write list and the one-shot
@@ -360,9 +360,9 @@ TEST(Scheduler, TheNextRequestGoesUnderItsCodeAndPollingStartsAgainInRange)
     EXPECT_EQ(CodiceRichiesta, 431);
     b.loop.advance(20);
     EXPECT_EQ(b.richieste(), (std::vector<Bytes>{{0x21, 0xC6}}));
-    EXPECT_TRUE(TimeOutReq->isEnabled());
+    EXPECT_TRUE(TimeoutInCorso()->isEnabled());
 
-    TimeOutReq->setEnabled(false);
+    TimeoutInCorso()->setEnabled(false);
     ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0x20});
     ListaCiclica.Messaggio[1] = CreoTrama({0x21, 0x37});
     ListaCiclica.Indice = 9;
@@ -391,9 +391,9 @@ TEST(Scheduler, PollingTakenUpAgainFreesTheLink)
 {
     BancoScheduler b;
     StatoCollegamento.PossoInviare = false;
-    TimeOutReq->setEnabled(true);
+    TimeoutInCorso()->setEnabled(true);
     RiprendoInterrogazione();
     EXPECT_TRUE(StatoCollegamento.PossoInviare);
-    EXPECT_FALSE(TimeOutReq->isEnabled());
+    EXPECT_FALSE(TimeoutInCorso()->isEnabled());
     EXPECT_TRUE(InvioMessaggio->isEnabled());
 }

@@ -305,7 +305,7 @@ TEST(Connection, OnlyARelinkTheProcessAskedForKeepsItsCodeOverTheReconnection)
         } else {
             CodiceRichiesta = 1500;
             StatoCollegamento.PossoInviare = false;
-            TimeOutReq->restart(2000);
+            TimeoutInCorso()->restart(2000);
         }
         // a few attempts fail before the ECU answers again
         ASSERT_TRUE(b.loop.runUntil([] { return StatoCollegamento.Tentativi >= 3; }, 10000));

@@ -74,13 +74,16 @@ TEST(RispostaNegativa, RoutineResultRetriesFollowTheirTable)
             CodiceRichiesta = c.richiesta;
             StatoCollegamento.PossoInviare = false;
             EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x33, c.codice}));
-            ASSERT_EQ(RichiestaSingola.Messaggio, c.ripetuta);
-            EXPECT_EQ(RichiestaSingola.Codice, c.richiesta);
-            EXPECT_EQ(RichiestaSingola.Timeout, c.timeout);
+            const RichiestaSingolaT prossima = ProssimaDelTick();
+            ASSERT_EQ(prossima.Messaggio, c.ripetuta);
+            EXPECT_EQ(prossima.Codice, c.richiesta);
+            EXPECT_EQ(prossima.Timeout, c.timeout);
+            // a pending's retry is part of its request; a busy ECU's is a request of its own
+            EXPECT_EQ(RipetizioneArmata(), c.codice == 0x78);
             EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
             EXPECT_TRUE(StatoCollegamento.PossoInviare);
             intervalli.push_back(InvioMessaggio->interval());
-            RichiestaSingola = {};
+            AzzeroCodaMessaggi();
         }
         EXPECT_EQ(StatoCollegamento.RipetizioniRisultati, c.limite);
         // only the first retry of a pending result waits the longer time
@@ -91,7 +94,7 @@ TEST(RispostaNegativa, RoutineResultRetriesFollowTheirTable)
         // past the limit: the refusal is shown and nothing is stored
         CodiceRichiesta = c.richiesta;
         EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x33, c.codice}));
-        EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
+        EXPECT_TRUE(ProssimaDelTick().Messaggio.empty());
         EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), TestoCodice(c.codice == 0x78 ? "78" : "21"));
     }
 }
@@ -121,15 +124,15 @@ TEST(RispostaNegativa, APendingRequestWaitsForItsAnswer)
         ListaLettura.Indice = 3;
         CodaScrittura.Indice = 2;
         StatoCollegamento.PossoInviare = true;
-        TimeOutReq->restart(2000);
+        TimeoutInCorso()->restart(2000);
         EseguoSeguito(GestiscoRispostaNegativa(c.risposta));
         EXPECT_EQ(CodiceRichiesta, c.codice);
         EXPECT_FALSE(StatoCollegamento.PossoInviare);
         EXPECT_EQ(ListaLettura.Indice, 3);
         EXPECT_EQ(CodaScrittura.Indice, 2);
         EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
-        EXPECT_TRUE(TimeOutReq->isEnabled());
-        EXPECT_EQ(TimeOutReq->interval(), 5000);
+        EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+        EXPECT_EQ(TimeoutInCorso()->interval(), 5000);
         EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), BancoRecupero::testo("ERRORI", "ERR.1"));
         for (const auto& [codice, nome] : PagineFinte())
             EXPECT_TRUE(b.pagina(nome).rifiuti.empty()) << nome;
@@ -137,7 +140,7 @@ TEST(RispostaNegativa, APendingRequestWaitsForItsAnswer)
         b.loop.advance(4000);
         EseguoSeguito(GestiscoRispostaNegativa(c.risposta));
         b.loop.advance(4000);
-        EXPECT_TRUE(TimeOutReq->isEnabled());
+        EXPECT_TRUE(TimeoutInCorso()->isEnabled());
         EXPECT_EQ(CodiceRichiesta, c.codice);
         EXPECT_EQ(b.ecu->requests.size(), 0u);
     }
@@ -182,10 +185,10 @@ TEST(RispostaNegativa, AReplyWithoutCodeIsDroppedAndTheTimeOutRecovers)
 {
     BancoRecupero b;
     CodiceRichiesta = 420;
-    TimeOutReq->restart(2000);
+    TimeoutInCorso()->restart(2000);
     EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x21}));
     EXPECT_EQ(CodiceRichiesta, 420);
-    EXPECT_TRUE(TimeOutReq->isEnabled());
+    EXPECT_TRUE(TimeoutInCorso()->isEnabled());
     EXPECT_TRUE(b.pagina("T_Impianto").rifiuti.empty());
 }
 
@@ -199,11 +202,11 @@ TEST(RispostaNegativa, RefusedSeedResetsTheEcuKeepsTheCodeAndTheProcessStartsAga
     b.finestra.scrivoStato(Campo::Segnalazione1, "ident");
     StatoCollegamento.PossoInviare = false;
     CodiceRichiesta = 100;
-    TimeOutReq->setInterval(10000);
+    TimeoutInCorso()->setInterval(10000);
     EseguoSeguito(ChiedoSeme());
     ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x11, 0x01}) == 1; }, 1000));
     EXPECT_EQ(CodiceRichiesta, 100);
-    EXPECT_EQ(TimeOutReq->interval(), 2000);
+    EXPECT_EQ(TimeoutInCorso()->interval(), 2000);
     EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), "ident"); // nothing shown
     const std::int64_t reset = b.loop.monotonicMicros();
     // 51 01: three seconds for the ECU to restart, then a new link with the code kept

@@ -223,7 +223,7 @@ void VerificoRifiuto(const CasoRifiuto& c)
     EXPECT_EQ(b.conta({0x11, 0x01}) - resetPrima, c.reset ? 1 : 0);
     EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
     EXPECT_EQ(StatoCollegamento.PossoInviare, !c.reset);
-    EXPECT_EQ(TimeOutReq->isEnabled(), c.reset);
+    EXPECT_EQ(TimeoutInCorso()->isEnabled(), c.reset);
 }
 
 } // namespace gasecu::test

@@ -34,7 +34,7 @@ TEST(ResetCentralina, EachCodeWaitsItsTimeAndReconnectsWithItsNextCode)
         StatoMenu.PagineModificate.fill(true);
         StatoCollegamento.PossoInviare = false;
         CodiceRichiesta = c.codice;
-        TimeOutReq->restart(2000);
+        TimeoutInCorso()->restart(2000);
         // the send tick stands still over the wait, so that what follows it is seen before the next tick
         InvioMessaggio->setEnabled(false);
         const std::int64_t t0 = b.loop.monotonicMicros();
@@ -45,7 +45,7 @@ TEST(ResetCentralina, EachCodeWaitsItsTimeAndReconnectsWithItsNextCode)
         ASSERT_TRUE(b.loop.runUntil([] { return !PausaInCorso(); }, 10000));
         EXPECT_NEAR((b.loop.monotonicMicros() - t0) / 1000.0, c.attesaMs, 1.0);
         EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
-        EXPECT_FALSE(TimeOutReq->isEnabled());
+        EXPECT_FALSE(TimeoutInCorso()->isEnabled());
         EXPECT_TRUE(StatoCollegamento.PossoInviare);
         EXPECT_EQ(StatoCollegamento.CollegamentoAttivo, !c.riconnessione);
         if (c.codice == 125 || c.codice == 135) {
@@ -76,14 +76,14 @@ TEST(ResetCentralina, OtherModesAndCodesLeaveTheTimeOutToRecover)
         BancoRecupero b;
         StatoCollegamento.CollegamentoAttivo = true;
         CodiceRichiesta = c.codice;
-        TimeOutReq->restart(2000);
+        TimeoutInCorso()->restart(2000);
         const std::int64_t t0 = b.loop.monotonicMicros();
         EseguoSeguito(GestiscoRispostaResetCentralina(c.risposta));
         EXPECT_EQ(b.loop.monotonicMicros(), t0);
         EXPECT_EQ(CodiceRichiesta, c.codice);
         EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
-        EXPECT_TRUE(TimeOutReq->isEnabled());
-        EXPECT_EQ(TimeOutReq->interval(), c.risposta.size() < 2 ? 200 : 2000);
+        EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+        EXPECT_EQ(TimeoutInCorso()->interval(), c.risposta.size() < 2 ? 200 : 2000);
     }
 }
 
@@ -144,7 +144,7 @@ TEST(AccessoSicurezza, TheKeyFollowsTheEcuTypeAndTheEcuAcceptsIt)
         CodicePagina = 21;
         StatoCollegamento.PossoInviare = false;
         CodiceRichiesta = 600;
-        TimeOutReq->setInterval(10000);
+        TimeoutInCorso()->setInterval(10000);
         EseguoSeguito(ChiedoSeme());
         ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x27, 0x01}) == 1 && b.ecu->requests.back()[0] == 0x27
                                                  && b.ecu->requests.back()[1] == 0x02; },
@@ -243,11 +243,11 @@ TEST(AccessoSicurezza, RepliesThatDoNotMatchTheStepAreIgnored)
     for (const auto& c : casi) {
         BancoRecupero b;
         CodiceRichiesta = c.codice;
-        TimeOutReq->restart(2000);
+        TimeoutInCorso()->restart(2000);
         EseguoSeguito(GestiscoRispostaAccessoSicurezza(c.risposta));
         EXPECT_EQ(CodiceRichiesta, c.codice);
-        EXPECT_TRUE(TimeOutReq->isEnabled());
-        EXPECT_EQ(TimeOutReq->interval(), c.risposta.size() == 4 ? 200 : 2000);
+        EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+        EXPECT_EQ(TimeoutInCorso()->interval(), c.risposta.size() == 4 ? 200 : 2000);
     }
 }
 
@@ -273,7 +273,7 @@ TEST(AccessoSicurezza, KeyAndTesterIdentifierWaitP3AfterTheirAnswers)
         CodicePagina = 21;
         StatoCollegamento.PossoInviare = false;
         CodiceRichiesta = 600;
-        TimeOutReq->setInterval(10000);
+        TimeoutInCorso()->setInterval(10000);
         EseguoSeguito(ChiedoSeme());
         ASSERT_TRUE(b.loop.runUntil([&] { return b.sicurezza->testerCode.size() == 10; }, 2000));
         EXPECT_EQ(b.loop.longestHandlerWaitMicros(), 0) << "a handler held the loop";
@@ -312,7 +312,7 @@ TEST(ResetCentralina, ARefusedSeedsResetRelinksTheEraseOnlyWhileItsPageKeepsIt)
         b.continuazione(8, [&] { allaRipresa = CodiceRichiesta; });
         StatoCollegamento.PossoInviare = false;
         CodiceRichiesta = 1500;
-        TimeOutReq->restart(2000);
+        TimeoutInCorso()->restart(2000);
         EseguoSeguito(GestiscoRispostaResetCentralina({0x51, 0x01}));
         ASSERT_TRUE(b.loop.runUntil([] { return !PausaInCorso(); }, 10000));
         EXPECT_EQ(RiaggancioInCorso(), !fermata) << "a wait of the erase";

@@ -397,7 +397,7 @@ TEST(VivoSuLinea, BlockOfAnotherPageOnlyKeepsPollingGoing)
     EXPECT_EQ(b.finestra.storiaStato[FinestraPrincipale::Campo::Segnalazione].size(), stato); // nothing shown
     EXPECT_EQ(ContatoreCampioni, 0);
     EXPECT_GE(b.conta({0x21, 0xA1}), 5); // polled on at every tick
-    EXPECT_FALSE(TimeOutReq->isEnabled() && TimeOutReq->interval() == 200);
+    EXPECT_FALSE(TimeoutInCorso()->isEnabled() && TimeoutInCorso()->interval() == 200);
 }
 
 TEST(VivoSuLinea, AlphaAndTankBlocks)
@@ -460,14 +460,14 @@ TEST(VivoSuLinea, ErrorInAPageBlockRestoresTheRequestCodeAndLeavesRecoveryToTheT
     EXPECT_TRUE(eseguito);
     EXPECT_EQ(CodiceRichiesta, 42);
     EXPECT_FALSE(StatoCollegamento.PossoInviare);
-    EXPECT_TRUE(TimeOutReq->isEnabled());
-    EXPECT_EQ(TimeOutReq->interval(), 200);
+    EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+    EXPECT_EQ(TimeoutInCorso()->interval(), 200);
 
     // no page decodes it: the block is only acknowledged
     pagina.reset();
     SmistoRisposta(Blocco(0xA3, {{0, 1}}));
     EXPECT_TRUE(StatoCollegamento.PossoInviare);
-    EXPECT_FALSE(TimeOutReq->isEnabled());
+    EXPECT_FALSE(TimeoutInCorso()->isEnabled());
 }
 
 } // namespace

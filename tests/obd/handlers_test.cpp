@@ -53,8 +53,8 @@ struct BancoSilenzioso : BancoCollegamento {
         CodicePagina = std::uint8_t(pagina);
         CodiceRichiesta = codice;
         StatoCollegamento.PossoInviare = false;
-        TimeOutReq->setInterval(2000);
-        TimeOutReq->setEnabled(true);
+        TimeoutInCorso()->setInterval(2000);
+        TimeoutInCorso()->setEnabled(true);
         line.clearRecords();
     }
     std::vector<Bytes> inviate()
@@ -91,7 +91,7 @@ TEST(RisposteOBD, StatoSullaPaginaDeiTransitori)
         EXPECT_EQ(b.viste.chiamate, c.aria ? QStringList{QString::fromLatin1(c.aria)} : QStringList{});
         EXPECT_EQ(ListaCiclica.Messaggio[1].empty(), c.tolgoDC);
         EXPECT_TRUE(StatoCollegamento.PossoInviare);
-        EXPECT_FALSE(TimeOutReq->isEnabled());
+        EXPECT_FALSE(TimeoutInCorso()->isEnabled());
     }
 }
 
@@ -197,8 +197,8 @@ TEST(RisposteOBD, RispostaPerUnAltraPaginaOUnAltroCodiceLasciaCorrereIlTimeout)
             SmistoRisposta(c.risposta);
         else
             SmistoRisposta(c.risposta);
-        EXPECT_TRUE(TimeOutReq->isEnabled());
-        EXPECT_EQ(TimeOutReq->interval(), 2000);
+        EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+        EXPECT_EQ(TimeoutInCorso()->interval(), 2000);
         EXPECT_EQ(CodiceRichiesta, c.codice);
         EXPECT_EQ(ElencoPIDLetti.PID[0], 0x05);
         EXPECT_FALSE(StatoCollegamento.PossoInviare);
@@ -229,8 +229,8 @@ TEST(RisposteOBD, RispostaTroppoCortaPrendeLaViaDellErrore)
         // without its local id; the link then does what the handler returns
         EseguoSeguito(GestiscoRispostaOBD(c.risposta));
         EXPECT_EQ(CodiceRichiesta, c.codice);
-        EXPECT_TRUE(TimeOutReq->isEnabled());
-        EXPECT_EQ(TimeOutReq->interval(), 200);
+        EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+        EXPECT_EQ(TimeoutInCorso()->interval(), 200);
     }
 }
 
@@ -438,7 +438,7 @@ TEST(RisposteOBD, ConfermeDelTipoSullaPaginaDiIdentificazione)
         EXPECT_EQ(b.viste.chiamate.contains("abilito"), c.abilitata);
         EXPECT_EQ(CodiceRichiesta, -1);
         EXPECT_TRUE(StatoCollegamento.PossoInviare);
-        EXPECT_FALSE(TimeOutReq->isEnabled());
+        EXPECT_FALSE(TimeoutInCorso()->isEnabled());
     }
     // A further write in the queue goes first; the page waits for its acknowledgement.
     BancoSilenzioso b;
@@ -491,7 +491,7 @@ TEST(RisposteOBD, CambioDiTipoConfermatoRileggeElencoEStato)
         SmistoRisposta({0x7B, 0xE0});
         EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x21, 0xDE}}));
         EXPECT_EQ(CodiceRichiesta, 1405);
-        EXPECT_EQ(TimeOutReq->interval(), Parametri5Baud.Tempo_TP);
+        EXPECT_EQ(TimeoutInCorso()->interval(), Parametri5Baud.Tempo_TP);
     }
     BancoSilenzioso b;
     TipoComOBD.Valore = 15;

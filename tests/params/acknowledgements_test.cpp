@@ -49,11 +49,11 @@ TEST(WriteAcknowledgements, ShortReplyTakesTheErrorPath)
 {
     BancoParametri b;
     CodiceRichiesta = 421;
-    TimeOutReq->setEnabled(false);
+    TimeoutInCorso()->setEnabled(false);
     EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B}));
     EXPECT_EQ(CodiceRichiesta, 421);
-    EXPECT_TRUE(TimeOutReq->isEnabled());
-    EXPECT_EQ(TimeOutReq->interval(), 200);
+    EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+    EXPECT_EQ(TimeoutInCorso()->interval(), 200);
 }
 
 TEST(WriteAcknowledgements, ProgrammingDateRecord)
@@ -140,7 +140,7 @@ TEST(WriteAcknowledgements, TheNextStepWaitsP3OnTheLoop)
         EXPECT_TRUE(b.pagine.contiene(QString::fromLatin1(k.finita)));
         EXPECT_EQ(CodiceRichiesta, -1);
         EXPECT_TRUE(StatoCollegamento.PossoInviare);
-        EXPECT_FALSE(TimeOutReq->isEnabled());
+        EXPECT_FALSE(TimeoutInCorso()->isEnabled());
         Parametri5Baud.MsgSuccessivi = 0;
     }
 }

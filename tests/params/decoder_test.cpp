@@ -396,30 +396,30 @@ TEST(BlockDecoder, EveryBlockAcceptsDecodesAndMovesTheList)
         switch (k.azione) {
         case Azione::Prossima:
             EXPECT_EQ(inviate, (std::vector<Bytes>{k.atteso}));
-            EXPECT_TRUE(TimeOutReq->isEnabled());
-            EXPECT_EQ(TimeOutReq->interval(), 2000);
+            EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+            EXPECT_EQ(TimeoutInCorso()->interval(), 2000);
             break;
         case Azione::Fine:
             EXPECT_TRUE(inviate.empty());
-            EXPECT_FALSE(TimeOutReq->isEnabled());
+            EXPECT_FALSE(TimeoutInCorso()->isEnabled());
             EXPECT_EQ(CodiceRichiesta, -1);
             EXPECT_TRUE(StatoCollegamento.PossoInviare);
             break;
         case Azione::Riarmo:
             EXPECT_TRUE(inviate.empty());
-            EXPECT_TRUE(TimeOutReq->isEnabled());
-            EXPECT_EQ(TimeOutReq->interval(), 200);
+            EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+            EXPECT_EQ(TimeoutInCorso()->interval(), 200);
             EXPECT_EQ(CodiceRichiesta, k.codice);
             break;
         case Azione::Ignorata:
             EXPECT_TRUE(inviate.empty());
-            EXPECT_TRUE(TimeOutReq->isEnabled());
-            EXPECT_EQ(TimeOutReq->interval(), 2000);
+            EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+            EXPECT_EQ(TimeoutInCorso()->interval(), 2000);
             EXPECT_FALSE(StatoCollegamento.PossoInviare);
             break;
         case Azione::Rilascio:
             EXPECT_TRUE(inviate.empty());
-            EXPECT_FALSE(TimeOutReq->isEnabled());
+            EXPECT_FALSE(TimeoutInCorso()->isEnabled());
             EXPECT_TRUE(StatoCollegamento.PossoInviare);
             break;
         }
@@ -470,7 +470,7 @@ TEST(BlockDecoder, ChangeoverPageStatusSendsTheCommandOnce)
     CodiceRichiesta = 77;
     EseguoSeguito(InterpretoBloccoParametri(Bytes{0x61, 0xA7, 40, 2}));
     EXPECT_EQ(CodiceRichiesta, 77);
-    EXPECT_EQ(TimeOutReq->interval(), 200);
+    EXPECT_EQ(TimeoutInCorso()->interval(), 200);
 }
 
 // With the actuators test running, word 2 of the status block says where

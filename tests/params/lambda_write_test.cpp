@@ -80,9 +80,9 @@ TEST(LambdaWrite, OnlyQueuedAndBounds)
     BancoParametri b;
     CodaScrittura = ListaRichieste{};
     RichiestaSingola = {};
-    TimeOutReq->setEnabled(true);
+    TimeoutInCorso()->setEnabled(true);
     PreparoScritturaLambda(Valori::Letti, 0, Invio::SoloCoda, 237);
-    EXPECT_TRUE(TimeOutReq->isEnabled());
+    EXPECT_TRUE(TimeoutInCorso()->isEnabled());
     EXPECT_EQ(CodaScrittura.Codice[1], 237);
     EXPECT_EQ(CodaScrittura.Codice[2], -1);
     EXPECT_EQ(CodaScrittura.Indice, -1);

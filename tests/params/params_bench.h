@@ -180,8 +180,8 @@ struct BancoParametri : BancoCollegamento {
         }
         l.Indice = 0;
         CodiceRichiesta = codice;
-        TimeOutReq->setInterval(2000);
-        TimeOutReq->setEnabled(true);
+        TimeoutInCorso()->setInterval(2000);
+        TimeoutInCorso()->setEnabled(true);
         StatoCollegamento.PossoInviare = false;
         line.clearRecords();
     }

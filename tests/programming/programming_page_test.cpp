@@ -1137,10 +1137,22 @@ TEST_F(PaginaProgrammazione, DopoUnaRispostaInSospesoLeParoleDellaFlash)
         for (std::uint8_t passo : {0x01, 0x02})
             for (int pendenti : {1, 2, 10, 0})
                 casi.push_back({cosa, {0x33, passo}, pendenti});
+    // every other step once pending, and the map's without end too (each step
+    // twice pending is the process's own test)
+    for (Cosa cosa : {Cosa::Mappa, Cosa::MappaESoftware, Cosa::Caricatore})
+        for (const Bytes& passo : AltriPassiProgrammazione()) {
+            // the loader update neither fills the map's block nor restarts the ECU
+            if (cosa == Cosa::Caricatore && (passo == Bytes{0x3B, 0xB7} || passo == Bytes{0x11, 0x01}))
+                continue;
+            casi.push_back({cosa, passo, 1});
+            if (cosa == Cosa::Mappa)
+                casi.push_back({cosa, passo, 0});
+        }
     const char* nomi[] = {"map", "map + software", "loader"};
     for (const Caso& c : casi) {
         const char* nome = nomi[int(c.cosa)];
-        SCOPED_TRACE(std::string(nome) + " 33 0" + std::to_string(c.passo[1]) + " x" + std::to_string(c.pendenti));
+        const std::string passo = Esadecimale(c.passo);
+        SCOPED_TRACE(std::string(nome) + " " + passo + " x" + std::to_string(c.pendenti));
         apro();
         if (HasFatalFailure())
             return;
@@ -1184,12 +1196,17 @@ TEST_F(PaginaProgrammazione, DopoUnaRispostaInSospesoLeParoleDellaFlash)
             EXPECT_EQ(richieste({0x11, 0x01}), riavvii) << "restarts";
             EXPECT_EQ(flash->security.resets, riavvii);
         } else {
-            // given up: the stop's words, on the page's own line
+            // given up: the stop's words, on the page's own line, true of the flash
             parole = pagina->Segnalazione1;
             const char* fermata[] = {"MEMORIA_MAPPA", "MEMORIA_MAPPA_SOFTWARE", "MEMORIA_CARICATORE"};
-            EXPECT_EQ(parole->text(), Avviso(fermata[int(c.cosa)], false));
+            if (c.passo == Bytes{0x11, 0x01}) // the restart unanswered: the map was checked whole
+                EXPECT_EQ(parole->text(), Avviso("SEGNALAZIONE_70", false));
+            else if (flash->erases.empty())
+                EXPECT_EQ(parole->text(), Avviso("PROGRAMMAZIONE_FERMATA_INTATTA", false));
+            else
+                EXPECT_EQ(parole->text(), Avviso(fermata[int(c.cosa)], false));
         }
-        std::printf("[pending] %s, 33 %02X x%d: \"%s\", restarts %d, process requests after its end %d\n", nome, c.passo[1],
+        std::printf("[pending] %s, %s x%d: \"%s\", restarts %d, process requests after its end %d\n", nome, passo.c_str(),
                     c.pendenti, parole->text().toStdString().c_str(), richieste({0x11, 0x01}), dopo);
         TearDown();
         esito = {};

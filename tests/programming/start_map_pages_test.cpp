@@ -287,9 +287,13 @@ TEST_F(PagineTunnel, DopoUnaRispostaInSospesoLeParoleDellaFlash)
         for (std::uint8_t passo : {0x01, 0x02})
             for (int pendenti : {1, 2, 10, 0})
                 casi.push_back({software, {0x33, passo}, pendenti});
+    // the start map's other steps, once pending
+    for (const Bytes& passo : AltriPassiProgrammazione())
+        casi.push_back({false, passo, 1});
     for (const Caso& c : casi) {
         const char* nome = c.software ? "start map + software" : "start map";
-        SCOPED_TRACE(std::string(nome) + " 33 0" + std::to_string(c.passo[1]) + " x" + std::to_string(c.pendenti));
+        const std::string passo = Esadecimale(c.passo);
+        SCOPED_TRACE(std::string(nome) + " " + passo + " x" + std::to_string(c.pendenti));
         aproInizio();
         if (HasFatalFailure())
             return;
@@ -339,8 +343,8 @@ TEST_F(PagineTunnel, DopoUnaRispostaInSospesoLeParoleDellaFlash)
             EXPECT_EQ(parole, LeggoTestoLingua("SEGNALAZIONI", c.software ? "MEMORIA_MAPPA_SOFTWARE" : "MEMORIA_MAPPA"));
             EXPECT_EQ(richieste({0x21, 0xF0}), 0);
         }
-        std::printf("[pending] %s, 33 %02X x%d: \"%s\", restarts %d, process requests after the last restart %d\n", nome,
-                    c.passo[1], c.pendenti, parole.toStdString().c_str(), richieste({0x11, 0x01}), dopo);
+        std::printf("[pending] %s, %s x%d: \"%s\", restarts %d, process requests after the last restart %d\n", nome,
+                    passo.c_str(), c.pendenti, parole.toStdString().c_str(), richieste({0x11, 0x01}), dopo);
         TearDown();
         esito = {};
     }

@@ -827,7 +827,7 @@ TEST(ProcessoProgrammazione, LeConfermeDiScritturaFuoriDallaCatena)
         CodaScrittura.Indice = 0;
         StatoCollegamento.PossoInviare = false;
         CodiceRichiesta = k.codice;
-        TimeOutReq->restart(2000);
+        TimeoutInCorso()->restart(2000);
         b.inizio = b.ecu->requests.size();
         const GestoreRisposta* g = RegistroRisposte.trovo(k.risposta);
         ASSERT_NE(g, nullptr);
@@ -838,7 +838,7 @@ TEST(ProcessoProgrammazione, LeConfermeDiScritturaFuoriDallaCatena)
         EXPECT_EQ(b.conta({0x27}) + b.conta({0x31}), 0);
         if (!k.allaCoda) {
             EXPECT_EQ(CodiceRichiesta, k.codice);
-            EXPECT_TRUE(TimeOutReq->isEnabled());
+            EXPECT_TRUE(TimeoutInCorso()->isEnabled());
         }
     }
 }

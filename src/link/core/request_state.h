@@ -7,6 +7,9 @@
 #error "link/core/request_state.h belongs to the link core (gasecu_link); include link/request.h instead"
 #endif
 #include "link/request.h"
+#include "link/scheduler.h"
+
+#include <optional>
 
 namespace gasecu {
 
@@ -14,8 +17,11 @@ namespace gasecu {
 
 // The request about to be sent (or just sent) is codice's.
 void InizioRichiesta(int codice);
-// Nothing is in flight.
+// Nothing is in flight: the request ends, its time-out with it.
 void FineRichiesta();
+// The page forgets the request's code while its frame may still be awaited
+// (a poll's): the request ends, the count of the frame on the line goes on.
+void DimenticoRichiesta();
 // The reply could not be taken: the request stays codice's and the time-out
 // recovers the page 200 ms later.
 void RiarmoRichiesta(int codice);
@@ -52,17 +58,27 @@ void ProssimoTick();
 
 // ---- The request's life ----
 
+// The request on the line holds its time-out and its retry: the link's timers
+// start and end with the loop (CreoTimerCollegamento).
+void CreoTimerRichiesta(EventLoop& loop);
+void DistruggoTimerRichiesta();
 // A request goes out under codice (its frame's data part dati): the one in
 // flight before it ends, and with it everything it armed.
 void AvvioRichiesta(int codice, const Bytes& dati);
-// The request in flight is asked again after a pending (the send tick writes
-// the retry the request armed): the same request, one more answer owed.
+// A frame that is no request of a page (a poll, an initialisation) goes out:
+// the request before it ends, the code as it stands.
+void AvvioAttesa();
+// The retry the request in flight armed after a pending, for the send tick
+// to write; none when it has none.
+std::optional<RichiestaSingolaT> RipetizioneDaInviare();
+// The request in flight is asked again after a pending (the send tick wrote
+// its retry): the same request, one more answer owed.
 void RipetizioneInviata();
-// The send tick's request (RichiestaSingola) is the retry the request in
-// flight armed.
-bool RipetizioneInAttesa();
-// The retry after a pending, armed on the send tick as part of the request in flight.
+// The retry after a pending, armed as part of the request in flight; the send
+// tick goes at intervalloMs.
 void ArmoRipetizione(const Bytes& richiesta, int timeoutMs, int intervalloMs);
+// The send tick's request was set or cleared: the retry the request armed gives way.
+void TolgoRipetizione();
 // The send tick is about to write the retry while a reply is still arriving
 // (its bytes are in, not its end): true when the retry waits for that reply
 // instead, once per retry, so that it never goes out over the ECU's answer.

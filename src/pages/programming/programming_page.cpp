@@ -904,6 +904,11 @@ bool TaraturaA::dopoTimeout(int c)
     // the wait for the restart that ends a map programming, given up: the map was checked
     if (c == CodiceFase(TipoProcesso::Mappa, Fase::Riconnessione))
         return false;
+    // the restart itself unanswered: it follows the check, so the map is whole and checked
+    if (c == CodiceFase(TipoProcesso::Mappa, Fase::Reset)) {
+        Segnalazione1->setText(avviso("SEGNALAZIONE_70", false));
+        return false;
+    }
     const char* fermata = Programmazione.cancellazioneRifiutata() && InFase(t, Fase::Cancellazione, c)
         ? "CANCELLAZIONE_RIFIUTATA_INTATTA"
         : "PROGRAMMAZIONE_FERMATA_INTATTA";
