@@ -74,6 +74,11 @@ double DecodificoCampo(const Parametro& p, double grezzo, bool decimi)
     return params::Decodifico(p.Codifica, grezzo, decimi);
 }
 
+bool RecordSenzaValore(const Parametro& p, double record)
+{
+    return p.ZeroSe8000 && record == -32768.0 && params::ConSegno(p.Codifica);
+}
+
 void RicordoGrezzo(Parametro& p, double grezzo, double valore)
 {
     // A signed field's wire bytes as the signed number a map record holds too

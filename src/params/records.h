@@ -64,6 +64,10 @@ double CodificoCampo(const Parametro& p, double valore);
 // A map record's number for a field: the wire value read while the field holds
 // what it read as (an ECU word as the record's signed one), else `convertito`.
 double RecordDelValore(const Parametro& p, double convertito);
+// A map record holding the ECU's "no value" word as it was saved (-32768 in a
+// field that reads 0x8000 as 0): a loader reads it as the ECU's word and keeps it.
+inline constexpr double ParolaSenzaValore = 32768.0;
+bool RecordSenzaValore(const Parametro& p, double record);
 // The field read from a wire value: converted by its codec, rounded to its
 // format when `arrotondo`, the wire value kept (RicordoGrezzo).
 double LeggoGrezzoCampo(Parametro& p, double grezzo, bool arrotondo = true);

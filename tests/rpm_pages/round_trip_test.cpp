@@ -152,3 +152,81 @@ TEST(LetturaDelBlocco, UnPuntoA0x8000SiSalvaComeLetto)
                            {{"field 8 at 0x8000", {{8, 0x8000}}, [] { return CampoTaratura(Sensore::MAP, tar::FisMinimo).Valore; }, 350}});
     EXPECT_EQ(salvato, -32768);
 }
+
+// The RPM block and both calibrations saved into the map image and loaded
+// back, nothing edited: a field the ECU sent as 0x8000 shows what it showed
+// when read (0, a point its default, the speed limit of a period 0), not
+// -32768, and goes back as 00 80.
+TEST(RoundTrip, TheRpmAndSensorBlocksThroughTheMapImageShowAndGiveBackWhatWasRead)
+{
+    static QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / "OWLMAPPA.TMP";
+    std::vector<int> c8{1, 1, 1, 1, 1};
+    c8.insert(c8.end(), 10, 2);
+    c8.insert(c8.end(), {1, 2, 1, 2, 2});
+    const std::vector<int> taratura{2, 2, 2, 1, 1, 1, 2, 2, 2, 2};
+    auto taraturaAttraverso = [&file](Sensore s) {
+        return [&file, s] {
+            // The three configuration bytes come from the image's configuration
+            // records, which the calibration does not save: kept as read.
+            std::vector<Parametro*> campi;
+            std::vector<Parametro> altri;
+            for (int f = 1; f <= 10; ++f) {
+                campi.push_back(&CampoTaratura(s, f));
+                altri.push_back(CampoTaratura(s, f));
+            }
+            SenzaValoreAttraversoImmagine(
+                file, campi, [&file, s] { return SalvoTaraturaSuFile(s, file); },
+                [&file, s, &altri] {
+                    const bool letto = CaricoTaraturaDaFile(s, file);
+                    for (int f = tar::Config163; f <= tar::Config161; ++f)
+                        CampoTaratura(s, f) = altri[std::size_t(f - 1)];
+                    return letto;
+                });
+            return DatiBloccoTaratura(s);
+        };
+    };
+    // A point of 0 is no calibration (read as the default): kept off 0 here.
+    auto bordi = [](Bytes& b) {
+        if (b.size() > 11 && b[11] == 0 && b[12] == 0)
+            b[11] = 1;
+        if (b.size() > 15 && b[15] == 0 && b[16] == 0)
+            b[15] = 1;
+    };
+    OgniBloccoScrittoComeLetto({
+        {"C8 through the map image", 0xC8, CodiceDi(Pagina::T_Giri), codicegiri::Lettura, c8,
+         [&file] {
+             // The flags, cylinders and injector order go through the image's
+             // configuration records, by their own rules: the signed words 6 to 12 are
+             // the ones compared, the other fields kept as read.
+             std::vector<Parametro*> campi;
+             std::vector<Parametro> altri;
+             for (int f = 1; f <= 20; ++f) {
+                 campi.push_back(&CampoGiri(f));
+                 altri.push_back(CampoGiri(f));
+             }
+             SenzaValoreAttraversoImmagine(
+                 file, campi, [&file] { return SalvoParametriGiriSuFile(file, QString(), false).salvato; },
+                 [&file, &altri] {
+                     const bool letto = LeggoParametriGiriDaFile(file);
+                     for (int f = 1; f <= 20; ++f)
+                         if (f < 6 || f > 12)
+                             CampoGiri(f) = altri[std::size_t(f - 1)];
+                     return letto;
+                 });
+             return DatiBloccoC8(true);
+         },
+         [](Bytes b) { return b; },
+         [](Bytes& b) {
+             b[7] = std::uint8_t(b[7] % 13);
+             b[8] = 0;
+             b[15] = std::uint8_t(b[15] % 6);
+             b[16] = 0;
+         }},
+        {"D9 through the map image", 0xD9, CodiceDi(Pagina::T_MAP), codicemap::Lettura, taratura,
+         taraturaAttraverso(Sensore::MAP), [](Bytes b) { return b; }, bordi, {}, &CodaScrittura},
+        {"DA through the map image", 0xDA, CodiceDi(Pagina::T_PressBenz), codicepressione::Lettura, taratura,
+         taraturaAttraverso(Sensore::PressBenz), [](Bytes b) { return b; }, bordi, {}, &CodaScrittura},
+    });
+}

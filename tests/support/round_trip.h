@@ -7,9 +7,12 @@
 #include "../params/params_bench.h"
 
 #include "pages/rpm/rpm_params.h"
+#include "mapfiles/map_image.h"
 #include "params/decoder.h"
+#include "platform/files.h"
 #include "shell/conversions.h"
 
+#include <filesystem>
 #include <functional>
 #include <random>
 
@@ -118,6 +121,25 @@ inline void OgniBloccoScrittoComeLetto(const std::vector<BloccoScritto>& blocchi
             }
             EXPECT_EQ(scritto, atteso);
         }
+}
+
+// A page's fields saved into a map image of zeros and loaded back, the wire
+// words forgotten in between: every field the ECU sent as its "no value" word
+// (0x8000 where that reads 0) shows after the load what it showed when read.
+inline void SenzaValoreAttraversoImmagine(const std::filesystem::path& file, const std::vector<Parametro*>& campi,
+                                          const std::function<bool()>& salvo, const std::function<bool()>& carico)
+{
+    std::vector<std::pair<Parametro*, double>> senzaValore;
+    for (Parametro* p : campi)
+        if (p->ZeroSe8000 && p->GrezzoLetto == -32768 && GrezzoDelValore(*p, p->Valore))
+            senzaValore.push_back({p, p->Valore});
+    EXPECT_TRUE(writeFileWhole(file, CreoImmagineMappa(std::vector<std::uint16_t>(4000, 0))));
+    EXPECT_TRUE(salvo());
+    for (Parametro* p : campi)
+        DimenticoGrezzo(*p);
+    EXPECT_TRUE(carico());
+    for (auto [p, v] : senzaValore)
+        EXPECT_EQ(p->Valore, v) << "a 0x8000 word through the map image";
 }
 
 } // namespace gasecu::test

@@ -6,6 +6,8 @@
 #include "pages/transients/transients_params.h"
 #include "shell/pages.h"
 
+#include <QTemporaryDir>
+
 using namespace gasecu;
 using namespace gasecu::test;
 
@@ -82,4 +84,34 @@ TEST(LetturaDelBlocco, C9ComeLoLeggeLaPaginaDeiTransitori)
                                    {"field 12 at 0xFFFF", {{12, 0xFFFF}}, campo(12), -1},
                                    {"field 13 at 0x8000", {{13, 0x8000}}, campo(13), 0},
                                });
+}
+
+// C9 saved into the map image and loaded back, nothing edited: a field the ECU
+// sent as 0x8000 shows 0 again (not -32768) and goes back as 00 80.
+TEST(RoundTrip, C9ThroughTheMapImageShowsAndGivesBackWhatWasRead)
+{
+    static QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / "OWLMAPPA.TMP";
+    OgniBloccoScrittoComeLetto({
+        {"C9 through the map image", 0xC9, CodiceDi(Pagina::TranRil), codicetr::SecondaLettura,
+         {1, 1, 1, 2, 2, 2, 2, 1, 1, 2, 2, 2, 2},
+         [&file] {
+             std::vector<Parametro*> campi;
+             // the page's first read gave the same words: its values are the ones read
+             for (int f = 4; f <= 13; ++f) {
+                 Parametro& p = ImmagineParametri.ParametriC9[f];
+                 p.Valore = p.ValoreLetto;
+                 campi.push_back(&p);
+             }
+             SenzaValoreAttraversoImmagine(
+                 file, campi, [&file] { return SalvoParametriTranRilSuFile(file); },
+                 [&file] { return LeggoParametriTranRilDaFile(file); });
+             return DatiBloccoC9(true);
+         },
+         [](Bytes b) {
+             b.erase(b.begin(), b.begin() + 3);
+             return b;
+         }},
+    });
 }

@@ -1345,5 +1345,49 @@ TEST_P(UnEscUnPannello, ChiudeIlPannelloPoiLaPagina)
 INSTANTIATE_TEST_SUITE_P(Edizioni, UnEscUnPannello, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return std::string(i.param ? "RVM" : "STD"); });
 
+// Open loop's Advanced and Hide stand in one place, one shown at a time: Space
+// on the one shown leaves the keys on the other, now in its place, not on the
+// petrol-quantity box that follows them.
+class AvanzateENascondi : public PaginaTransitori, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AvanzateENascondi, ITastiRestanoSulPulsanteAlSuoPosto)
+{
+    const bool rvm = GetParam();
+    avvioProgramma(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    FlagEdizione.RVM = rvm;
+    QTest::keyClick(home, Qt::Key_F4, Qt::ShiftModifier);
+    pagina = qobject_cast<TranRil*>(RegistroPagine::istanza().pagina(Pagina::TranRil));
+    ASSERT_NE(pagina, nullptr);
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 15000));
+    // an active window, as the fitter's: Qt hands on the keys of a hidden control only there
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    pagina->Cartelle->setCurrentIndex(schedatr::OpenLoop);
+    const auto fuoco = [] { return QApplication::focusWidget(); };
+    // the RVM edition opens with the parameters shown, Hide in the place
+    QPushButton* primo = rvm ? pagina->HideParametri : pagina->VisParametri;
+    QPushButton* secondo = rvm ? pagina->VisParametri : pagina->HideParametri;
+    ASSERT_TRUE(primo->isVisible());
+    ASSERT_FALSE(secondo->isVisible());
+    primo->setFocus();
+    ASSERT_EQ(fuoco(), primo);
+    for (QPushButton* atteso : {secondo, primo, secondo}) {
+        SCOPED_TRACE(atteso->objectName().toStdString());
+        QTest::keyClick(fuoco(), Qt::Key_Space);
+        loop.advance(100);
+        ASSERT_TRUE(atteso->isVisible());
+        EXPECT_EQ(fuoco(), atteso) << "keys on " << (fuoco() ? fuoco()->objectName().toStdString() : "nothing");
+        EXPECT_NE(fuoco(), pagina->DatoOL[0]);
+        if (fuoco() != atteso)
+            atteso->setFocus();
+    }
+    EXPECT_EQ(pagina->ParamOL->isVisible(), !rvm) << "three presses leave the parameters the other way";
+}
+
+INSTANTIATE_TEST_SUITE_P(Edizioni, AvanzateENascondi, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return std::string(i.param ? "RVM" : "STD"); });
+
 } // namespace
 } // namespace gasecu::test

@@ -250,9 +250,11 @@ bool LeggoParametriGiriDaFile(const std::filesystem::path& file, bool* anticipo)
             return false;
     for (const RecordGiri& r : RecordCaricati) {
         const double x = im.leggo(r.record);
-        imposto(r.campo, daFile(r.campo, x));
+        // 0x8000 saved as read reads as the ECU's word does (0, then what 0 gives)
+        const bool senzaValore = RecordSenzaValore(CampoGiri(r.campo), x);
+        imposto(r.campo, daFile(r.campo, senzaValore ? 0.0 : x));
         // What the page shows limited or rounded goes back as the record held it.
-        if (RicordaGrezzo(r.campo))
+        if (senzaValore || RicordaGrezzo(r.campo))
             RicordoGrezzo(CampoGiri(r.campo), x, CampoGiri(r.campo).Valore);
         if (r.campo == c8::OrdineIniettori4 && anticipo)
             *anticipo = AnticipoDaOrdine();

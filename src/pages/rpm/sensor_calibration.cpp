@@ -146,6 +146,21 @@ bool CaricoTaraturaDaFile(Sensore s, const std::filesystem::path& file, int* tip
     imposto(CampoTaratura(s, tar::FisSpento), fisico(d.recordElettrico + 3, false));
     for (int i = 0; i < 3; ++i)
         imposto(CampoTaratura(s, tar::OffsetC + i), im.leggo(d.recordOffsetC + i));
+    // 0x8000 saved as read: shown as the ECU's (0, a point its default), back as 00 80
+    auto senzaValore = [&](int f, int r) {
+        Parametro& p = CampoTaratura(s, f);
+        if (!RecordSenzaValore(p, im.leggo(r)))
+            return;
+        imposto(p, f == tar::FisMinimo || f == tar::FisSpento ? FisicoPredefinito(s, f == tar::FisMinimo)
+                                                               : DecodificoCampo(p, ParolaSenzaValore));
+        RicordoGrezzo(p, ParolaSenzaValore, p.Valore);
+    };
+    senzaValore(tar::ElMinimo, d.recordElettrico);
+    senzaValore(tar::ElSpento, d.recordElettrico + 1);
+    senzaValore(tar::FisMinimo, d.recordElettrico + 2);
+    senzaValore(tar::FisSpento, d.recordElettrico + 3);
+    for (int i = 0; i < 3; ++i)
+        senzaValore(tar::OffsetC + i, d.recordOffsetC + i);
     if (s == Sensore::MAP && tipoComOBD)
         *tipoComOBD = int(std::int16_t(int(im.leggo(recordmappa::TipoComunicazioneOBD))));
     return true;

@@ -497,7 +497,10 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
         GraficoLambda->caricoCurve();
         PreparoBloccoDB(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
     };
+    // Advanced and Hide share one place: the keys on the one pressed go to the
+    // one standing there after it, not along the chain to the box that follows.
     connect(VisParametri, &QPushButton::clicked, this, [this] {
+        const bool tasti = TieneITasti(VisParametri);
         apertoAMano_[3] = true;
         CellaOL[0] = CellaOL[1] = -1;
         ParamOL->setVisible(true);
@@ -505,15 +508,20 @@ void TranRil::costruiscoOpenLoop(QWidget* scheda)
         ParamOL->setEnabled(AbilStrOL->isChecked());
         HideParametri->show();
         VisParametri->hide();
+        if (tasti)
+            HideParametri->setFocus(Qt::OtherFocusReason);
     });
     connect(HideParametri, &QPushButton::clicked, this, [this] {
+        const bool tasti = TieneITasti(HideParametri);
         TolgoSelezioneCelle();
         chiudoParametroOL();
         FrecciaOL->hide();
         ParamOL->hide();
         LabOL[1]->hide();
-        HideParametri->hide();
         VisParametri->show();
+        HideParametri->hide();
+        if (tasti)
+            VisParametri->setFocus(Qt::OtherFocusReason);
     });
     connect(AbilStrOL, &QCheckBox::clicked, this, [this](bool spuntato) {
         if (!AbilStrOL->isEnabled())

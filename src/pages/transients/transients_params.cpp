@@ -570,6 +570,11 @@ bool LeggoParametriTranRilDaFile(const std::filesystem::path& file)
             tutte(c9(f), c.leggo(RecordC9[f - 1], intero, -1));
         else
             tutte(c9(f), c.intero(RecordC9[f - 1]));
+        // 0x8000 saved as read: shown as the ECU's, back to the ECU as 00 80
+        if (const std::optional<double> x = c.f.numero(RecordC9[f - 1]); x && RecordSenzaValore(c9(f), *x)) {
+            tutte(c9(f), DecodificoCampo(c9(f), ParolaSenzaValore));
+            RicordoGrezzo(c9(f), ParolaSenzaValore, c9(f).Valore);
+        }
     }
 
     tutteConGrezzo(c, d7(1), RecordD7[0], [](double x) { return Arrotondo(DecodificoCampo(d7(1), x), 0); }, 0);
