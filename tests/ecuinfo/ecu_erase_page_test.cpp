@@ -8,6 +8,7 @@
 #include "shell/language.h"
 #include "sim/sim_flash.h"
 #include "tests/support/pendings.h"
+#include "tests/support/fitter_waiting.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -424,9 +425,9 @@ TEST_F(PaginaCancellazione, GrigiaDalCancellaAlleParoleDellaFineAttraversoIRiavv
         };
         QTest::keyClick(pagina, Qt::Key_Delete);
         ASSERT_TRUE(finoA([] { return Programmazione.inCorso(); }, 2000)) << "the erase starts";
-        std::vector<std::string> difetti;
-        int passi = 0, relink = 0;
-        const auto tasti = {Qt::Key_Escape, Qt::Key_Delete, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return};
+        int relink = 0;
+        FitterInAttesa fitter(finestra.get(), {Qt::Key_Escape, Qt::Key_Delete, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return},
+                              {p->Esci, p->Cancella});
         ASSERT_TRUE(finoA(
             [&] {
                 if (!p || !p->isVisible())
@@ -436,35 +437,14 @@ TEST_F(PaginaCancellazione, GrigiaDalCancellaAlleParoleDellaFineAttraversoIRiavv
                 relink += RiaggancioInCorso();
                 if (c.tentativi > 0 && StatoCollegamento.Tentativi >= c.tentativi)
                     ecu->setMute(false);
-                const double t = double(loop.monotonicMicros()) / 1000.0;
-                // each stretch once: live, or saying nothing, from when to when
-                std::string d;
-                if (p->isEnabled())
-                    d = "enabled, saying \"" + p->Segnalazione->text().toStdString() + "\"";
-                else if (p->Segnalazione->text().isEmpty())
-                    d = "greyed with no wait text";
-                if (!d.empty() && (difetti.empty() || difetti.back().rfind(d, 0) != 0))
-                    difetti.push_back(d + " from " + std::to_string(int(t)) + " ms");
-                // every 0.3 s a key or a click, as a fitter waiting would
-                if (++passi % 15 == 0) {
-                    QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
-                    const int k = passi / 15 % 7;
-                    if (k >= 5)
-                        QTest::mouseClick(k == 5 ? p->Esci : p->Cancella, Qt::LeftButton);
-                    else
-                        QTest::keyClick(f, std::data(tasti)[k]);
-                }
+                fitter.campiono(p->isEnabled(), p->Segnalazione->text(), p->Segnalazione->text().isEmpty(),
+                                double(loop.monotonicMicros()) / 1000.0);
                 return false;
             },
             300000));
         ASSERT_TRUE(p && p->isVisible()) << "the page was left while its erase ran";
         EXPECT_GT(relink, 0) << "the ECU restarted and the link came back";
-        EXPECT_TRUE(difetti.empty()) << [&] {
-            std::string s;
-            for (const auto& d : difetti)
-                s += "\n  " + d;
-            return s;
-        }();
+        EXPECT_TRUE(fitter.senzaDifetti()) << fitter.difetti();
         ASSERT_TRUE(finoA([this] { return finita(); }, 30000));
         EXPECT_EQ(p->Segnalazione->text(), testo("SEGNALAZIONE.0"));
         attendo(3000);

@@ -5,6 +5,7 @@
 #include "tests/layout/layout_check.h"
 #include "tests/support/message_answers.h"
 #include "tests/support/destructive_controls.h"
+#include "tests/support/fitter_waiting.h"
 
 #include "pages/programming/programming_choice.h"
 #include "pages/programming/start_map_pages.h"
@@ -572,9 +573,9 @@ TEST_F(PagineTunnel, GrigiaDallInvioAlPassoSuccessivoAttraversoIlRiaggancio)
         inizioTunnel->InviaTar->setFocus();
         QTest::keyClick(inizioTunnel->InviaTar, Qt::Key_Return);
         ASSERT_TRUE(Programmazione.inCorso());
-        std::vector<std::string> difetti;
-        int passi = 0, relink = 0;
-        const auto tasti = {Qt::Key_Escape, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return, Qt::Key_PageUp};
+        int relink = 0;
+        FitterInAttesa fitter(finestra.get(), {Qt::Key_Escape, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return, Qt::Key_PageUp},
+                              {pagina->EsciTar});
         ASSERT_TRUE(finoA(
             [&] {
                 if (!pagina || !pagina->isVisible())
@@ -582,34 +583,13 @@ TEST_F(PagineTunnel, GrigiaDallInvioAlPassoSuccessivoAttraversoIlRiaggancio)
                 relink += RiaggancioInCorso();
                 if (StatoCollegamento.Tentativi >= c.tentativi && c.tentativi > 0)
                     ecu->setMute(false);
-                const double t = double(loop.monotonicMicros()) / 1000.0;
-                // each stretch once: live, or saying nothing, from when to when
-                std::string d;
-                if (pagina->isEnabled())
-                    d = "enabled, saying \"" + pagina->Segnalazione->text().toStdString() + "\"";
-                else if (pagina->Segnalazione->text().isEmpty())
-                    d = "greyed with no wait text";
-                if (!d.empty() && (difetti.empty() || difetti.back().rfind(d, 0) != 0))
-                    difetti.push_back(d + " from " + std::to_string(int(t)) + " ms");
-                // every 0.3 s a key or a click, as a fitter waiting would
-                if (++passi % 15 == 0) {
-                    QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
-                    const int k = passi / 15 % 6;
-                    if (k == 5)
-                        QTest::mouseClick(pagina->EsciTar, Qt::LeftButton);
-                    else
-                        QTest::keyClick(f, std::data(tasti)[k]);
-                }
+                fitter.campiono(pagina->isEnabled(), pagina->Segnalazione->text(), pagina->Segnalazione->text().isEmpty(),
+                                double(loop.monotonicMicros()) / 1000.0);
                 return false;
             },
             900000));
         EXPECT_GT(relink, 0) << "the ECU restarted and the link came back";
-        EXPECT_TRUE(difetti.empty()) << [&] {
-            std::string s;
-            for (const auto& d : difetti)
-                s += "\n  " + d;
-            return s;
-        }();
+        EXPECT_TRUE(fitter.senzaDifetti()) << fitter.difetti();
         EXPECT_TRUE(domande.testi.isEmpty()) << domande.testi.join(" / ").toStdString();
         ASSERT_TRUE(finoA([] { return fermo() && RegistroPagine::istanza().caricata(Pagina::T_Impianto); }, 30000));
         attendo(2000);

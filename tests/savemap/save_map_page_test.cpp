@@ -7,6 +7,7 @@
 #include "tests/support/destructive_controls.h"
 #include "tests/support/empty_map_names.h"
 #include "tests/support/message_answers.h"
+#include "tests/support/fitter_waiting.h"
 
 #include "home/home_page.h"
 #include "ident/configuration.h"
@@ -1036,10 +1037,10 @@ TEST_F(PaginaSalvaOWL, GrigiaDalSalvaAllaFineAttraversoIlRiaggancio)
                     && !Programmazione.inCorso() && !PausaInCorso();
             return (c.guidata ? p->AvantiTar->isVisible() : p->TastoOK->isVisible()) && CodiceRichiesta == -1;
         };
-        std::vector<std::string> difetti;
-        int passi = 0;
         bool riavviata = false;
-        const auto tasti = {Qt::Key_Escape, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return, Qt::Key_PageDown};
+        test::FitterInAttesa fitter(finestra.get(),
+                                    {Qt::Key_Escape, Qt::Key_Space, Qt::Key_Tab, Qt::Key_Return, Qt::Key_PageDown},
+                                    {c.guidata ? static_cast<QWidget*>(p->EsciF) : p->Esci});
         ASSERT_TRUE(finoA(
             [&] {
                 if (!p || !p->isVisible() || finita())
@@ -1047,36 +1048,16 @@ TEST_F(PaginaSalvaOWL, GrigiaDalSalvaAllaFineAttraversoIlRiaggancio)
                 riavviata = riavviata || RiaggancioInCorso() || !StatoCollegamento.CollegamentoAttivo;
                 if (c.tentativi > 0 && StatoCollegamento.Tentativi >= c.tentativi)
                     ecu->setMute(false);
-                const double t = double(loop.monotonicMicros()) / 1000.0;
-                // each stretch once: live, or saying nothing, from when to when
-                std::string d;
-                if (p->isEnabled())
-                    d = "enabled, saying \"" + p->Segnalazione1->text().toStdString() + "\"";
-                else if (p->Segnalazione->text().isEmpty() && p->Segnalazione1->text().isEmpty())
-                    d = "greyed with no wait text";
-                if (!d.empty() && (difetti.empty() || difetti.back().rfind(d, 0) != 0))
-                    difetti.push_back(d + " from " + std::to_string(int(t)) + " ms");
-                // every 0.3 s a key or a click, as a fitter waiting would
-                if (++passi % 15 == 0) {
-                    QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
-                    const int k = passi / 15 % 6;
-                    if (k == 5)
-                        QTest::mouseClick(c.guidata ? p->EsciF : p->Esci, Qt::LeftButton);
-                    else
-                        QTest::keyClick(f, std::data(tasti)[k]);
-                }
+                fitter.campiono(p->isEnabled(), p->Segnalazione1->text(),
+                                p->Segnalazione->text().isEmpty() && p->Segnalazione1->text().isEmpty(),
+                                double(loop.monotonicMicros()) / 1000.0);
                 return false;
             },
             900000));
         ASSERT_TRUE(p) << "the page was left while its process ran";
         EXPECT_TRUE(p->isVisible()) << "the page was left while its process ran";
         EXPECT_TRUE(riavviata) << "the ECU restarted and the link came back";
-        EXPECT_TRUE(difetti.empty()) << [&] {
-            std::string s;
-            for (const auto& d : difetti)
-                s += "\n  " + d;
-            return s;
-        }();
+        EXPECT_TRUE(fitter.senzaDifetti()) << fitter.difetti();
         ASSERT_TRUE(finoA(finita, 30000));
         EXPECT_EQ(p->Segnalazione->text(),
                   testo(c.rifiutata ? "SEGNALAZIONE.11" : c.guidata ? "SEGNALAZIONE.8" : "SEGNALAZIONE.9"));
