@@ -584,6 +584,13 @@ void ImpostoListaCiclica(std::initializer_list<Bytes> trame, int intervalloMs, i
     l.Timeout = timeoutMs;
 }
 
+void InizioInterrogazioneDiRiposo(std::initializer_list<Bytes> trame, TipoRichiesta tipo)
+{
+    // what a closed page left is no step of the home's: its answer finds no code of it
+    EseguoSeguito(Seguito::Fine());
+    ImpostoListaCiclica(trame, tipo);
+}
+
 void ImpostoVoceCiclica(int voce, const Bytes& trama) { ListaCiclica.Messaggio.at(std::size_t(voce)) = trama; }
 
 const Bytes& VoceCiclica(int voce) { return ListaCiclica.Messaggio.at(std::size_t(voce)); }
