@@ -7,6 +7,7 @@
 #include "link/init.h"
 #include "link/core/request_state.h"
 #include "link/receiver.h"
+#include "link/request_codes.h"
 #include "sim/sim_ecu.h"
 
 using namespace gasecu;
@@ -408,4 +409,23 @@ TEST(Richiesta, LInterrogazioneDellaHomeFinisceCioCheLaPaginaChiusaHaLasciato)
         EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
         EXPECT_EQ(b.ecu->fastWakeups, risvegli) << "a new link was brought up";
     }
+}
+
+// The home page's load while the link comes up (the identification or a
+// relink's frames in flight, the send tick held for them): those are the
+// link's own requests, not the closed page's, and go on with their time-out.
+TEST(Richiesta, LInterrogazioneDellaHomeLasciaAlCollegamentoLeSueRichieste)
+{
+    BancoRichiesta b;
+    ASSERT_TRUE(b.pronto());
+    b.ecu->setMute(true);
+    EseguoSeguito(Seguito::Fermo().poi([] {
+        EseguoSeguito(Seguito::Invio({0x1A, 0x80}, codicecollegamento::Identificazione, 2000));
+    }));
+    ASSERT_EQ(CodiceRichiesta, codicecollegamento::Identificazione);
+    ASSERT_TRUE(TimeoutAttivo());
+    InizioInterrogazioneDiRiposo({CreoTrama({0x3E})}, TipoRichiesta::Presenza);
+    EXPECT_EQ(CodiceRichiesta, codicecollegamento::Identificazione);
+    EXPECT_TRUE(TimeoutAttivo()) << "the identification's time-out stopped";
+    EXPECT_FALSE(PossoInviare()) << "the send tick freed in the middle of the link's own requests";
 }
