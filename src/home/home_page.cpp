@@ -388,11 +388,11 @@ void SeqFasato::carico()
                       + VersioneProgramma() + u' ');
 
     s.leggoParametriCinqueBaud();
-    EseguoSeguito(Seguito::Libero());
     SvuotoLista(ListaLettura);
 
-    // TesterPresent keeps the link alive while the home page is shown.
-    ImpostoListaCiclica({CreoTrama(Bytes{sid::TesterPresent})}, TipoRichiesta::Presenza);
+    // TesterPresent keeps the link alive while the home page is shown; what
+    // the page closed before it left, the link ends as this polling begins.
+    InizioInterrogazioneDiRiposo({CreoTrama(Bytes{sid::TesterPresent})}, TipoRichiesta::Presenza);
 
     if (FinestraPrincipale* f = Finestra()) {
         // a session still up says so again at its next answer

@@ -5,6 +5,7 @@
 
 #include "link/core/request_state.h"
 #include "link/frames.h"
+#include "link/request_codes.h"
 #include "link/scheduler.h"
 #include "link/wire.h"
 #include "platform/services.h"
@@ -582,6 +583,17 @@ void ImpostoListaCiclica(std::initializer_list<Bytes> trame, int intervalloMs, i
     l.Indice = 0;
     l.Intervallo = intervalloMs;
     l.Timeout = timeoutMs;
+}
+
+void InizioInterrogazioneDiRiposo(std::initializer_list<Bytes> trame, TipoRichiesta tipo)
+{
+    // what a closed page left is no step of the home's: its answer finds no
+    // code of it; the link's own requests while it comes up are no page's and go on
+    const bool delCollegamento = CodiceRichiesta == codicecollegamento::Identificazione
+        || CodiceRichiesta == codicecollegamento::Riservato || RiaggancioInCorso();
+    if (!delCollegamento)
+        EseguoSeguito(Seguito::Fine());
+    ImpostoListaCiclica(trame, tipo);
 }
 
 void ImpostoVoceCiclica(int voce, const Bytes& trama) { ListaCiclica.Messaggio.at(std::size_t(voce)) = trama; }

@@ -131,9 +131,9 @@ public:
     // does not count over lavoro, and a count it stopped counts again in full
     // once lavoro hands back its decision, which the link then carries out.
     static Seguito AttesaEsterna(std::function<Seguito()> lavoro);
-    // The code in flight is dropped and nothing else changes: a page that
-    // leaves clears what it left, while a poll's time-out and the held send
-    // tick go on.
+    // The code in flight is dropped and nothing else changes: a page's
+    // process that ends clears what it left, while a poll's time-out and the
+    // held send tick go on.
     static Seguito Dimentico();
 
     // The page's part, run once the link has done its own.
@@ -220,6 +220,12 @@ inline constexpr int VociListaCiclica = 6;
 void ImpostoListaCiclica(std::initializer_list<Bytes> trame, TipoRichiesta tipo);
 // The same with an interval of its own.
 void ImpostoListaCiclica(std::initializer_list<Bytes> trame, int intervalloMs, int timeoutMs);
+// The home page's polling begins as the home page loads (the program starts,
+// or the page shown closed to it): the link is back at rest, so the request
+// the closed page left ends with it (its code, its time-out, a retry it armed;
+// an answer still owed to a retry is a late one) and the send tick is free.
+// Then the polling list is trame, as ImpostoListaCiclica sets it.
+void InizioInterrogazioneDiRiposo(std::initializer_list<Bytes> trame, TipoRichiesta tipo);
 // One entry of the polling list, framed already; empty ends the cycle there.
 void ImpostoVoceCiclica(int voce, const Bytes& trama);
 const Bytes& VoceCiclica(int voce);

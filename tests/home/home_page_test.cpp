@@ -101,6 +101,24 @@ TEST_F(PaginaHomeTest, IlCaricamentoPreparaTitoloVersioneETesterPresent)
     EXPECT_FALSE(pagina->isEnabled());
 }
 
+// The home page loads as the page shown closes to it: the request that page
+// left (its code, its time-out counting, the send tick held) ends there, so
+// the home's polling starts free and no answer or time-out is the closed page's.
+TEST_F(PaginaHomeTest, IlCaricamentoFinisceLaRichiestaDellaPaginaChiusa)
+{
+    StatoCollegamento.CollegamentoAttivo = true;
+    EseguoSeguito(Seguito::Fermo());
+    EseguoSeguito(Seguito::Recupero(700)); // the closed page's request, its time-out counting
+    ASSERT_EQ(CodiceRichiesta, 700);
+    ASSERT_TRUE(TimeoutAttivo());
+    ASSERT_FALSE(PossoInviare());
+    apro();
+    EXPECT_EQ(CodiceRichiesta, -1) << "the closed page's code left in flight";
+    EXPECT_FALSE(TimeoutAttivo()) << "the closed page's time-out left counting";
+    EXPECT_TRUE(PossoInviare()) << "the send tick held";
+    EXPECT_EQ(ListaCiclica.Messaggio[0], (Bytes{0x81, 0x91, 0xF1, 0x3E, 0x41}));
+}
+
 // The home page shown after a time-out or a stop: the red time-out text in
 // the status line gives way to "Not connected" in black; with a session still
 // up the line is cleared for the next answer to say "Connected" again.

@@ -3,8 +3,9 @@
 // page) nothing writes the request code, touches the response time-out, the
 // send tick, may-send or the polling list, and nothing takes a step of a
 // request the link takes itself (ending it, re-arming it, its time-out,
-// freeing or holding the send tick, waiting on the clock): a page hands the
-// link what follows (a Seguito) and the link does it. The check reads
+// freeing or holding the send tick, waiting on the clock), nor hands the link
+// such a step to carry out at once: a page returns what follows (a Seguito)
+// and the link does it, or ends what a closed page left by itself. The check reads
 // statements, not lines: a write split over lines, a macro that hides one,
 // std::exchange or a call that takes the code by reference are seen too.
 #include "sources.h"
@@ -43,6 +44,9 @@ const Regola Regole[] = {
     {"InvioMessaggio", R"(\bInvioMessaggio\b)", "the send tick's timer"},
     {"PossoInviare", R"(\.\s*PossoInviare\b)", "may-send as a field (PossoInviare())"},
     {"ListaCiclica", R"(\bListaCiclica\b)", "the polling list itself (ImpostoListaCiclica, ImpostoVoceCiclica, ...)"},
+    // an end or a hold is what a row or a continuation returns, or the link's own at a page's close
+    {"EseguoSeguito", R"(\bEseguoSeguito\s*\(\s*(gasecu::)?Seguito::(Fine|Libero|Fermo|Recupero|Attesa|Dimentico)\s*\()",
+     "an end or a hold of the request carried out at once (return it, or let the link end it)"},
     // (the request's own steps are declared in the core's header alone: the build refuses them elsewhere)
     {"*", R"(\bAttendo\b)", "a wait on the clock (hand the link a Seguito::Pausa)"},
 };
@@ -208,6 +212,14 @@ const Piantata Piantate[] = {
     {"a link page writes the code", "pages/link/link_settings_page.cpp", "CodiceRichiesta = -1;", true},
     {"a page hands the link what follows", "pages/p.cpp", "return Seguito::Fine();", false},
     {"a page starts a chain", "pages/p.cpp", "EseguoSeguito(Seguito::Invio(m, codice, 2000));", false},
+    {"a page ends its request at once", "pages/p.cpp", "EseguoSeguito(Seguito::Fine());", true},
+    {"a page's load frees the send tick", "home/h.cpp", "EseguoSeguito(Seguito::Libero());", true},
+    {"a leaving page drops its code, over two lines", "pages/p.cpp", "EseguoSeguito(\n    Seguito::Dimentico());", true},
+    {"a page holds the send tick", "obd/o.cpp", "EseguoSeguito(gasecu::Seguito::Fermo().poi(f));", true},
+    {"a page's own time-out", "pages/p.cpp", "EseguoSeguito(Seguito::Attesa(500));", true},
+    {"a row returns its end", "pages/p.cpp", "return Seguito::Dimentico().poi([] { f(); });", false},
+    {"an end the link carries out after a send", "pages/p.cpp", "return Seguito::Preso(Seguito::Fine());", false},
+    {"the link's own end", "link/request.cpp", "EseguoSeguito(Seguito::Fine());", false},
     {"a comment naming them", "pages/p.cpp", "// CodiceRichiesta = -1, FineRichiesta() and TimeOutReq restarted", false},
     {"a text naming them", "pages/p.cpp", "log(\"FineRichiesta(); CodiceRichiesta = 3\");", false},
     {"the link core itself", "link/scheduler.cpp", "CodiceRichiesta = codice; ListaCiclica.Indice = 0; FineRichiesta();",

@@ -7,6 +7,7 @@
 #include "link/init.h"
 #include "link/core/request_state.h"
 #include "link/receiver.h"
+#include "link/request_codes.h"
 #include "sim/sim_ecu.h"
 
 using namespace gasecu;
@@ -337,4 +338,94 @@ TEST(Richiesta, LaPausaELaSuaContabilita)
         std::vector<std::string> eventi;
         c.prova(b, eventi);
     }
+}
+
+// The home page's polling begins as the page shown closes to it: what the
+// closed page left (its request still awaiting an answer, its retry after a
+// pending, a poll's count under its code, the send tick held) ends there. No
+// answer that comes after is a step of the page's row, no retry of it goes,
+// and the polling starts with the send tick free and no time-out counting.
+TEST(Richiesta, LInterrogazioneDellaHomeFinisceCioCheLaPaginaChiusaHaLasciato)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(BancoRichiesta&)> lascio; // what the page leaves as it closes
+        int richieste = 1;                           // 33 01 the ECU gets in all
+    };
+    const Caso casi[] = {
+        {"its request's answer still to come",
+         [](BancoRichiesta& b) {
+             b.ecu->queueFault(sim::Fault(sim::Fault::Late, 0, 300, {}));
+             b.chiedo(0, 0);
+         }},
+        {"its retry after a pending waiting",
+         [](BancoRichiesta& b) {
+             b.chiedo(1, 2500);
+             b.loop.advance(1000);
+             ASSERT_TRUE(RipetizioneArmata());
+         }},
+        {"a poll's count running under its code",
+         [](BancoRichiesta& b) {
+             b.dopoRisposta = [] { return Seguito::Libero(); }; // a reply that keeps the code
+             b.chiedo(0, 0);
+             ASSERT_TRUE(b.loop.runUntil([&b] { return b.risposte == 1; }, 1000));
+             b.ecu->setMute(true);
+             ASSERT_TRUE(b.loop.runUntil([] { return TimeoutAttivo(); }, 2000));
+             ASSERT_EQ(CodiceRichiesta, Codice);
+         }},
+        {"the send tick held with nothing in flight", [](BancoRichiesta&) { EseguoSeguito(Seguito::Fermo()); }, 0},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        BancoRichiesta b;
+        ASSERT_TRUE(b.pronto());
+        c.lascio(b);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        // the page's row: an answer is its step while the request is the page's
+        int passiDopo = 0;
+        b.dopoRisposta = [&passiDopo] {
+            if (CodiceRichiesta != Codice)
+                return Seguito::Nessuno();
+            ++passiDopo;
+            return Seguito::Fine();
+        };
+        const int risvegli = b.ecu->fastWakeups;
+        const Bytes tp = CreoTrama({0x3E});
+        InizioInterrogazioneDiRiposo({tp}, TipoRichiesta::Presenza);
+        EXPECT_EQ(CodiceRichiesta, -1);
+        EXPECT_FALSE(TimeoutAttivo()) << "a time-out of the closed page left";
+        EXPECT_TRUE(PossoInviare()) << "the send tick held";
+        EXPECT_FALSE(RipetizioneArmata());
+        EXPECT_EQ(VoceCiclica(0), tp);
+        EXPECT_EQ(IntervalloCiclico(), IntervalloDi(TipoRichiesta::Presenza));
+        b.ecu->setMute(false);
+        const int presenze = b.conta({0x3E});
+        b.loop.advance(6000);
+        EXPECT_EQ(passiDopo, 0) << "an answer to the closed page taken as its step";
+        b.visti = 0;
+        EXPECT_EQ(b.chieste(), c.richieste) << "a retry of the closed page sent";
+        EXPECT_GT(b.conta({0x3E}), presenze) << "no TesterPresent polled";
+        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_EQ(b.ecu->fastWakeups, risvegli) << "a new link was brought up";
+    }
+}
+
+// The home page's load while the link comes up (the identification or a
+// relink's frames in flight, the send tick held for them): those are the
+// link's own requests, not the closed page's, and go on with their time-out.
+TEST(Richiesta, LInterrogazioneDellaHomeLasciaAlCollegamentoLeSueRichieste)
+{
+    BancoRichiesta b;
+    ASSERT_TRUE(b.pronto());
+    b.ecu->setMute(true);
+    EseguoSeguito(Seguito::Fermo().poi([] {
+        EseguoSeguito(Seguito::Invio({0x1A, 0x80}, codicecollegamento::Identificazione, 2000));
+    }));
+    ASSERT_EQ(CodiceRichiesta, codicecollegamento::Identificazione);
+    ASSERT_TRUE(TimeoutAttivo());
+    InizioInterrogazioneDiRiposo({CreoTrama({0x3E})}, TipoRichiesta::Presenza);
+    EXPECT_EQ(CodiceRichiesta, codicecollegamento::Identificazione);
+    EXPECT_TRUE(TimeoutAttivo()) << "the identification's time-out stopped";
+    EXPECT_FALSE(PossoInviare()) << "the send tick freed in the middle of the link's own requests";
 }

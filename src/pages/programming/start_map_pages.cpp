@@ -448,13 +448,13 @@ void InizioTunnel::esco()
     if (MostroMessaggio(t, stile::SiNo | stile::Domanda, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")))
         != EsitoSi)
         return;
-    EseguoSeguito(Seguito::Dimentico());
     StatoProceduraGuidata.ProceduraGuidata = false;
     StatoProceduraGuidata.AvantiGuidato = false;
     CursoreAttesa(false);
     // the set-up went on while the question was open: the step it shows now is the one left
     const auto passo = PaginaPassoTunnel(StatoProceduraGuidata.PaginaPasso);
     const bool qui = io && RegistroPagine::istanza().pagina(Pagina::InizioTunnel) == io;
+    // a read back still under way ends as the home page's polling begins: its answers are no step of it
     ChiudoPagina(qui || !passo ? Pagina::InizioTunnel : *passo, false);
 }
 
