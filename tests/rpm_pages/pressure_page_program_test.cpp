@@ -10,7 +10,9 @@
 #include "pages/rpm/numeric_box.h"
 #include "pages/rpm/pressure_page.h"
 #include "platform/files.h"
+#include "shell/program.h"
 #include "shell/language.h"
+#include "shell/typing_limit.h"
 #include "sim/ecu_memory.h"
 #include "sim/sim_rpm.h"
 
@@ -168,6 +170,38 @@ TEST_F(PaginaPressione, MAPNoChiudeSenzaScrivereNeSalvare)
     EXPECT_EQ(domande.size(), 1);
     EXPECT_TRUE(scritture().empty());
     EXPECT_EQ(record(410), 0);
+}
+
+// A box filled to its typing limit takes no more digits nor the separator,
+// yet Space still empties it (the box's own key, not a character to hold
+// back) and the next digit goes in; a digit over a selection replaces it.
+TEST_F(PaginaPressione, UnaCasellaPienaTieneIlLimiteMaSpazioLaSvuotaAncora)
+{
+    apro(Pagina::T_PressBenz);
+    if (HasFatalFailure())
+        return;
+    CasellaNumerica* f = pagina->DatoFis[0];
+    const int limite = LimiteBattitura::di(f);
+    ASSERT_EQ(limite, 10);
+    const QString pieno = QStringLiteral("1234567890");
+    const auto riempio = [&] {
+        QTest::keyClick(f, Qt::Key_Space);
+        QTest::keyClicks(f, pieno);
+        return f->text() == pieno;
+    };
+    ASSERT_TRUE(riempio()) << f->text().toStdString();
+    QTest::keyClicks(f, QStringLiteral("4") + QLatin1Char(SeparatoreDecimale));
+    EXPECT_EQ(f->text(), pieno) << "neither a digit nor the separator past the limit";
+    QTest::keyClick(f, Qt::Key_Space);
+    EXPECT_EQ(f->text(), QString()) << "Space empties the full box";
+    QTest::keyClicks(f, "7");
+    EXPECT_EQ(f->text(), "7");
+    ASSERT_TRUE(riempio());
+    f->setSelection(8, 2);
+    QTest::keyClicks(f, "5");
+    EXPECT_EQ(f->text(), "123456785") << "a digit in place of the selection fits";
+    QTest::keyClicks(f, "66");
+    EXPECT_EQ(f->text(), "1234567856");
 }
 
 TEST_F(PaginaPressione, PressioneBenzinaLeggeDAERifiutaPuntiUguali)
