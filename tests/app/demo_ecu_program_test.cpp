@@ -96,6 +96,24 @@ protected:
         Programma::TearDown();
         centralina.reset();
     }
+    // The language chosen on its page as the fitter chooses it: Return on its line.
+    void scelgoLingua(const char* lingua)
+    {
+        const QString nome = QLatin1String(lingua);
+        ASSERT_TRUE(RegistroPagine::istanza().mostro(Pagina::SceltaLingua));
+        auto* pagina = RegistroPagine::istanza().pagina(Pagina::SceltaLingua);
+        ASSERT_NE(pagina, nullptr);
+        auto* elenco = pagina->findChild<QListWidget*>();
+        ASSERT_NE(elenco, nullptr);
+        for (int i = 0; i < elenco->count(); ++i)
+            if (elenco->item(i)->data(Qt::UserRole).toString() == nome)
+                elenco->setCurrentRow(i);
+        ASSERT_NE(elenco->currentItem(), nullptr);
+        ASSERT_EQ(elenco->currentItem()->data(Qt::UserRole).toString(), nome);
+        elenco->setFocus();
+        QTest::keyClick(elenco, Qt::Key_Return);
+        ASSERT_EQ(LinguaCorrente, nome);
+    }
     static QString testo(const char* sezione, const char* chiave)
     {
         return LeggoTestoLingua(QString::fromLatin1(sezione), QString::fromLatin1(chiave));
@@ -632,24 +650,47 @@ TEST_F(CentralinaDelProgramma, IlCampoDiStatoSegueSubitoLaLinguaScelta)
     const QString inglese = guasti();
     ASSERT_TRUE(loop.runUntil([&] { return TestoStato(FinestraPrincipale::Campo::SegnalazioneDiagnosi) == inglese; }, 3000));
     ASSERT_TRUE(TestoStato(FinestraPrincipale::Campo::Segnalazione).startsWith(TestoSegnalazione(QStringLiteral("SEGNALAZIONE_6"))));
-    ASSERT_TRUE(RegistroPagine::istanza().mostro(Pagina::SceltaLingua));
-    auto* pagina = RegistroPagine::istanza().pagina(Pagina::SceltaLingua);
-    ASSERT_NE(pagina, nullptr);
-    auto* elenco = pagina->findChild<QListWidget*>();
-    ASSERT_NE(elenco, nullptr);
-    for (int i = 0; i < elenco->count(); ++i)
-        if (elenco->item(i)->data(Qt::UserRole).toString() == QStringLiteral("ITALIANO"))
-            elenco->setCurrentRow(i);
-    ASSERT_EQ(elenco->currentItem()->data(Qt::UserRole).toString(), QStringLiteral("ITALIANO"));
-    elenco->setFocus();
-    QTest::keyClick(elenco, Qt::Key_Return);
-    ASSERT_EQ(LinguaCorrente, QStringLiteral("ITALIANO"));
+    scelgoLingua("ITALIANO");
+    if (HasFatalFailure())
+        return;
     const QString italiano = guasti();
     ASSERT_NE(italiano, inglese);
     EXPECT_EQ(TestoStato(FinestraPrincipale::Campo::SegnalazioneDiagnosi), italiano);
     const QString collegato = TestoSegnalazione(QStringLiteral("SEGNALAZIONE_6"));
     EXPECT_TRUE(TestoStato(FinestraPrincipale::Campo::Segnalazione).startsWith(collegato))
         << TestoStato(FinestraPrincipale::Campo::Segnalazione).toStdString();
+}
+
+// The ECU gone silent: the status line says the program is not connected and
+// how many attempts have failed; a language chosen then rewrites it at once,
+// the count kept.
+TEST_F(CentralinaDelProgramma, IlNonCollegatoConITentativiSegueSubitoLaLinguaScelta)
+{
+    avvioSu(sim::AvvioMotore{});
+    if (HasFatalFailure())
+        return;
+    const auto nonCollegato = [](int tentativi) {
+        return TestoSegnalazione(QStringLiteral("NON_COLLEGATO")) + QStringLiteral(" - ") + QString::number(tentativi)
+            + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3"));
+    };
+    ecu->setMute(true);
+    int tentativi = 0;
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            tentativi = StatoCollegamento.Tentativi;
+            return tentativi > 0 && !RegistroPagine::istanza().caricata(Pagina::OutAgganci) && finestra->isEnabled()
+                && TestoStato(FinestraPrincipale::Campo::Segnalazione) == nonCollegato(tentativi);
+        },
+        30000))
+        << TestoStato(FinestraPrincipale::Campo::Segnalazione).toStdString();
+    const QString inglese = nonCollegato(tentativi);
+    scelgoLingua("ITALIANO");
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(StatoCollegamento.Tentativi, tentativi);
+    const QString italiano = nonCollegato(tentativi);
+    ASSERT_NE(italiano, inglese);
+    EXPECT_EQ(TestoStato(FinestraPrincipale::Campo::Segnalazione).toStdString(), italiano.toStdString());
 }
 
 // The map offer and the pages it leads to, as the fitter reaches them: the
