@@ -332,18 +332,21 @@ TEST_F(PaginaCancellazione, TheEraseSaysWhetherTheEcuCarriedItOut)
 // that it was silent; with 71 02 01 it stays greyed, saying so, over the
 // step's time-out and the new link. The status line names the step and the
 // ECU's answer at once, and once the link is back, until the fitter erases
-// again; it never says the ECU does not answer. Nothing of the erase follows.
+// again or leaves; it never says the ECU does not answer. Nothing of the
+// erase follows.
 TEST_F(PaginaCancellazione, UnaCancellazioneRifiutataLoDiceSubitoEFinoAlNuovoCollegamento)
 {
     struct Caso {
         const char* nome;
         Bytes risposta;
         bool attesa; // 71 02 01: the step's time-out ends the erase, a wait, greyed
+        bool esce;   // then the fitter leaves the page; else erases again
     };
     const Caso casi[] = {
-        {"started, not carried out", {0x71, 0x02, 0x01}, true},
-        {"conditions not correct", {0x7F, 0x31, 0x22}, false},
-        {"request out of range", {0x7F, 0x31, 0x31}, false},
+        {"started, not carried out", {0x71, 0x02, 0x01}, true, false},
+        {"started, not carried out, then left", {0x71, 0x02, 0x01}, true, true},
+        {"conditions not correct", {0x7F, 0x31, 0x22}, false, true},
+        {"request out of range", {0x7F, 0x31, 0x31}, false, false},
     };
     using Campo = FinestraPrincipale::Campo;
     for (const Caso& c : casi) {
@@ -400,12 +403,19 @@ TEST_F(PaginaCancellazione, UnaCancellazioneRifiutataLoDiceSubitoEFinoAlNuovoCol
         EXPECT_EQ(richiesteDi(erase, {0x27, 0x31, 0x33, 0x11, 0x3B, 0x34}), "") << "requests of the refused erase";
         EXPECT_TRUE(flash->erases.empty());
         EXPECT_EQ(flash->flash.size(), 258u) << "nothing erased";
-        // erased again, the refusal leaves the status line
-        pagina->Cancella->click();
-        ASSERT_TRUE(finoA([this] { return finita() && pagina->Segnalazione->text() == testo("SEGNALAZIONE.0"); }, 60000))
-            << pagina->Segnalazione->text().toStdString();
-        attendo(2000);
-        EXPECT_EQ(flash->erases.size(), 1u);
+        // erased again, or the page left, the refusal leaves the status line
+        if (c.esce) {
+            QTest::keyClick(pagina, Qt::Key_Escape);
+            ASSERT_TRUE(finoA([] { return !RegistroPagine::istanza().caricata(Pagina::CancECU); }, 3000));
+            attendo(3000);
+        } else {
+            pagina->Cancella->click();
+            ASSERT_TRUE(finoA([this] { return finita() && pagina->Segnalazione->text() == testo("SEGNALAZIONE.0"); }, 60000))
+                << pagina->Segnalazione->text().toStdString();
+            attendo(2000);
+            EXPECT_EQ(flash->erases.size(), 1u);
+        }
+        EXPECT_TRUE(TestoStato(Campo::Segnalazione).startsWith(collegato)) << TestoStato(Campo::Segnalazione).toStdString();
         EXPECT_FALSE(TestoStato(Campo::Segnalazione).contains(rifiuto)) << TestoStato(Campo::Segnalazione).toStdString();
         TearDown();
         esito = {};
