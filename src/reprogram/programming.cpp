@@ -571,6 +571,7 @@ Seguito ControlloreProgrammazione::rispostaAvvioRoutine(const Bytes& dati)
             rifiutata(codice);
             cancellazioneRifiutata_ = true;
             rispostaCancellazione_ = dati;
+            ogni([&](OsservatoreProgrammazione& o) { o.cancellazioneNonEseguita(t, dati); });
         }
         return Seguito::Nessuno();
     } catch (...) {
@@ -832,6 +833,30 @@ void RegistroGestoriRiprogrammazione()
             return Seguito::Nessuno();
         });
     }
+}
+
+QString TestoRifiutoPasso(QString passo, const QString& risposta)
+{
+    while (!passo.isEmpty() && (passo.endsWith(QLatin1Char('.')) || passo.endsWith(QChar(0x2026)) || passo.back().isSpace()))
+        passo.chop(1);
+    if (passo.isEmpty())
+        return risposta;
+    return testo("RIFIUTO_PASSO").arg(passo, risposta);
+}
+
+QString TestoCancellazioneNonEseguita(const Bytes& risposta)
+{
+    QStringList l;
+    for (std::uint8_t x : risposta)
+        l << QStringLiteral("%1").arg(x, 2, 16, QLatin1Char('0')).toUpper();
+    return testo("CANCELLAZIONE_NON_ESEGUITA").arg(l.join(QLatin1Char(' ')));
+}
+
+void ScrivoRifiutoPasso(const QString& rifiuto)
+{
+    ColoroStato(FinestraPrincipale::Campo::Segnalazione, ColoreRosso);
+    ScrivoStato(FinestraPrincipale::Campo::Segnalazione, rifiuto);
+    NotaConnessione(rifiuto);
 }
 
 bool PaginaDiProcesso(int codicePagina)

@@ -124,6 +124,9 @@ public:
     virtual void testoSecondario(TipoProcesso, const QString&) {}
     virtual void avanzamento(TipoProcesso, int /*percento*/, bool /*visibile*/) {}
     virtual void fine(TipoProcesso, EsitoProcesso) {}
+    // The ECU answered the erase's start without carrying it out ("71 02 01");
+    // the step's time-out still ends the process.
+    virtual void cancellazioneNonEseguita(TipoProcesso, const Bytes& /*risposta*/) {}
     // The link is up again and the code is none of a process: the page goes on
     // with its own job, and says what becomes of the request.
     virtual Seguito proseguoPagina(int /*codicePagina*/) { return Seguito::Nessuno(); }
@@ -228,6 +231,15 @@ private:
     Lasciata primaDellaCancellazione_ = Lasciata::Nulla;
 };
 inline ControlloreProgrammazione Programmazione;
+
+// The status line's words for a step the ECU refused: the step as its page
+// showed it (without its closing dots) and the ECU's answer.
+QString TestoRifiutoPasso(QString passo, const QString& risposta);
+// The ECU's answer to an erase it did not carry out: "not carried out (answer 71 02 01)".
+QString TestoCancellazioneNonEseguita(const Bytes& risposta);
+// A refusal in red on the status line, kept after the connection's text once
+// the link is back, until the page empties NotaConnessione.
+void ScrivoRifiutoPasso(const QString& rifiuto);
 
 // Registers the download handlers and the chain's write acknowledgements with
 // the link, and the process pages' continuation after a reconnection.

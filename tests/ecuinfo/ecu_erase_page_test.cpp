@@ -4,6 +4,8 @@
 #include "tests/ecuinfo/page_fixture.h"
 #include "tests/support/destructive_controls.h"
 
+#include "link/status.h"
+#include "link_services/negative_responses.h"
 #include "pages/ecuinfo/ecu_erase_page.h"
 #include "shell/language.h"
 #include "sim/sim_flash.h"
@@ -13,6 +15,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace gasecu::test {
 namespace {
@@ -59,6 +62,7 @@ protected:
         return pagina->isEnabled() && fermo() && !Programmazione.inCorso()
             && (pagina->Segnalazione->text() == testo("SEGNALAZIONE.0")
                 || pagina->Segnalazione->text() == testo("CANCELLAZIONE_FERMATA_INTATTA")
+                || pagina->Segnalazione->text() == testo("CANCELLAZIONE_RIFIUTATA_INTATTA")
                 || pagina->Segnalazione->text() == cancellata());
     }
     // past its erase request a stopped erase says what the ECU holds
@@ -279,8 +283,8 @@ TEST_F(PaginaCancellazione, RefusedRoutineEndsTheEraseWithTheReasonOnTheStatusLi
     pagina->Cancella->click();
     ASSERT_TRUE(loop.runUntil([this] { return conta({0x31, 0x02, 0x0E, 0x00, 0x00, 0x0F, 0xBF, 0xF0}) == 1; }, 60000));
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled(); }, 5000));
-    // the reason stands on the link's line, the page says the ECU is unchanged
-    EXPECT_EQ(pagina->Segnalazione->text(), testo("CANCELLAZIONE_FERMATA_INTATTA"));
+    // the reason stands on the link's line, the page says the ECU refused and is unchanged
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("CANCELLAZIONE_RIFIUTATA_INTATTA"));
     EXPECT_FALSE(Programmazione.inCorso());
     EXPECT_TRUE(Finestra()->testoStato(FinestraPrincipale::Campo::Segnalazione1).contains("12H"));
     loop.advance(3000);
@@ -290,7 +294,7 @@ TEST_F(PaginaCancellazione, RefusedRoutineEndsTheEraseWithTheReasonOnTheStatusLi
 }
 
 // The ECU answers the erase routine without carrying it out: the page says the
-// ECU is unchanged. Erased and then silent, it says what is erased.
+// ECU refused it and is unchanged. Erased and then silent, it says what is erased.
 TEST_F(PaginaCancellazione, TheEraseSaysWhetherTheEcuCarriedItOut)
 {
     struct Caso {
@@ -314,7 +318,7 @@ TEST_F(PaginaCancellazione, TheEraseSaysWhetherTheEcuCarriedItOut)
         pagina->Cancella->click();
         ASSERT_TRUE(finoA([this] { return finita(); }, 120000))
             << pagina->Segnalazione->text().toStdString() << ultimeTrame();
-        EXPECT_EQ(pagina->Segnalazione->text(), c.rifiuta ? testo("CANCELLAZIONE_FERMATA_INTATTA") : cancellata());
+        EXPECT_EQ(pagina->Segnalazione->text(), c.rifiuta ? testo("CANCELLAZIONE_RIFIUTATA_INTATTA") : cancellata());
         EXPECT_EQ(flash->erases.size(), c.cancellazioni);
         EXPECT_EQ(conta({0x33, 0x02}), c.rifiuta ? 0 : 1);
         TearDown();
@@ -322,6 +326,101 @@ TEST_F(PaginaCancellazione, TheEraseSaysWhetherTheEcuCarriedItOut)
     }
 }
 
+
+// The ECU refuses the erase routine's start, answering 71 02 01 (started,
+// not carried out) or 7F 31 xx: the page says the ECU refused the erase, not
+// that it was silent; with 71 02 01 it stays greyed, saying so, over the
+// step's time-out and the new link. The status line names the step and the
+// ECU's answer at once, and once the link is back, until the fitter erases
+// again or leaves; it never says the ECU does not answer. Nothing of the
+// erase follows.
+TEST_F(PaginaCancellazione, UnaCancellazioneRifiutataLoDiceSubitoEFinoAlNuovoCollegamento)
+{
+    struct Caso {
+        const char* nome;
+        Bytes risposta;
+        bool attesa; // 71 02 01: the step's time-out ends the erase, a wait, greyed
+        bool esce;   // then the fitter leaves the page; else erases again
+    };
+    const Caso casi[] = {
+        {"started, not carried out", {0x71, 0x02, 0x01}, true, false},
+        {"started, not carried out, then left", {0x71, 0x02, 0x01}, true, true},
+        {"conditions not correct", {0x7F, 0x31, 0x22}, false, true},
+        {"request out of range", {0x7F, 0x31, 0x31}, false, false},
+    };
+    using Campo = FinestraPrincipale::Campo;
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        apro("QKS");
+        if (HasFatalFailure())
+            return;
+        const QString passo = LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_69")
+                                  .remove(QRegularExpression(QStringLiteral("[.\\x{2026}\\s]+$")));
+        // the ECU's answer as the status line gives it
+        const QString parole = c.attesa ? LeggoTestoLingua("SEGNALAZIONI", "CANCELLAZIONE_NON_ESEGUITA").arg("71 02 01")
+                                        : TestoCodiceNegativo(c.risposta[2]);
+        const QString rifiuto = LeggoTestoLingua("SEGNALAZIONI", "RIFIUTO_PASSO").arg(passo, parole);
+        const QString muta = LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_7");
+        const QString collegato = LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_6");
+        flash->overrides = {{{0x31, 0x02}, 1, c.risposta}};
+        pagina->Cancella->click();
+        ASSERT_TRUE(finoA([this] { return conta({0x31, 0x02, 0x0E, 0x00, 0x00, 0x0F, 0xBF, 0xF0}) == 1; }, 60000));
+        const std::size_t erase = ecu->requests.size();
+        // told at once: the answer is in well within a second
+        attendo(1000);
+        EXPECT_TRUE(TestoStato(Campo::Segnalazione).endsWith(rifiuto)) << TestoStato(Campo::Segnalazione).toStdString();
+        if (c.attesa) {
+            EXPECT_EQ(pagina->Segnalazione->text(), testo("CANCELLAZIONE_RIFIUTATA_ATTESA"));
+            EXPECT_FALSE(pagina->isEnabled()) << "the page is live while the erase still waits";
+        }
+        bool muto = false, vivaNellAttesa = false;
+        QString statoAllaFine, altre;
+        ASSERT_TRUE(finoA(
+            [&] {
+                muto = muto || TestoStato(Campo::Segnalazione).contains(muta);
+                if (pagina->Segnalazione->text() == testo("CANCELLAZIONE_RIFIUTATA_INTATTA")) {
+                    if (statoAllaFine.isEmpty())
+                        statoAllaFine = TestoStato(Campo::Segnalazione);
+                    return fermo() && pagina->isEnabled();
+                }
+                if (pagina->Segnalazione->text() != testo("CANCELLAZIONE_RIFIUTATA_ATTESA"))
+                    altre = pagina->Segnalazione->text();
+                vivaNellAttesa = vivaNellAttesa || pagina->isEnabled();
+                return false;
+            },
+            60000))
+            << pagina->Segnalazione->text().toStdString() << ultimeTrame();
+        EXPECT_FALSE(vivaNellAttesa) << "the page was live before it said how the erase ended";
+        EXPECT_TRUE(altre.isEmpty()) << "meanwhile the page said: " << altre.toStdString();
+        EXPECT_TRUE(statoAllaFine.endsWith(rifiuto)) << statoAllaFine.toStdString();
+        EXPECT_FALSE(Programmazione.inCorso());
+        // the link is back, and the status line still says what the ECU refused
+        attendo(5000);
+        EXPECT_FALSE(muto) << "the status line said the ECU was silent";
+        EXPECT_TRUE(TestoStato(Campo::Segnalazione).startsWith(collegato)) << TestoStato(Campo::Segnalazione).toStdString();
+        EXPECT_TRUE(TestoStato(Campo::Segnalazione).endsWith(rifiuto)) << TestoStato(Campo::Segnalazione).toStdString();
+        EXPECT_EQ(pagina->Segnalazione->text(), testo("CANCELLAZIONE_RIFIUTATA_INTATTA"));
+        EXPECT_EQ(richiesteDi(erase, {0x27, 0x31, 0x33, 0x11, 0x3B, 0x34}), "") << "requests of the refused erase";
+        EXPECT_TRUE(flash->erases.empty());
+        EXPECT_EQ(flash->flash.size(), 258u) << "nothing erased";
+        // erased again, or the page left, the refusal leaves the status line
+        if (c.esce) {
+            QTest::keyClick(pagina, Qt::Key_Escape);
+            ASSERT_TRUE(finoA([] { return !RegistroPagine::istanza().caricata(Pagina::CancECU); }, 3000));
+            attendo(3000);
+        } else {
+            pagina->Cancella->click();
+            ASSERT_TRUE(finoA([this] { return finita() && pagina->Segnalazione->text() == testo("SEGNALAZIONE.0"); }, 60000))
+                << pagina->Segnalazione->text().toStdString();
+            attendo(2000);
+            EXPECT_EQ(flash->erases.size(), 1u);
+        }
+        EXPECT_TRUE(TestoStato(Campo::Segnalazione).startsWith(collegato)) << TestoStato(Campo::Segnalazione).toStdString();
+        EXPECT_FALSE(TestoStato(Campo::Segnalazione).contains(rifiuto)) << TestoStato(Campo::Segnalazione).toStdString();
+        TearDown();
+        esito = {};
+    }
+}
 
 // The ECU falls silent while the erase is on its way (or while a
 // TesterPresent waits and Delete is pressed): the page says the erase stopped

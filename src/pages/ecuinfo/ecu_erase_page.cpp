@@ -139,6 +139,8 @@ void CancECU::avvioCancellazione()
     azione_ = Azione::Nessuna;
     giriRifiuto_ = 0;
     fermata_ = false;
+    passo_.clear();
+    NotaConnessione(QString());
     RichiestaProcesso r;
     r.tipo = TipoProcesso::Cancellazione;
     const AvvioProcesso a = Programmazione.avvio(r);
@@ -166,7 +168,14 @@ bool CancECU::dopoTimeout(int codiceRichiesta)
     // Any other silence stops the erase: nothing more of it reaches the ECU.
     const bool fermata = Programmazione.tipo() == TipoProcesso::Cancellazione && Programmazione.interrotto();
     if (fermata || chiesta || CodiceDellaPagina(Pagina::CancECU, codiceRichiesta)) {
-        Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
+        // the ECU answered the erase without carrying it out: a refusal, not a silence
+        const bool rifiutata = Programmazione.cancellazioneRifiutata()
+            && InFase(TipoProcesso::Cancellazione, Fase::Cancellazione, codiceRichiesta);
+        Segnalazione->setText(Programmazione.testoInterruzione(
+            testo(rifiutata ? QStringLiteral("CANCELLAZIONE_RIFIUTATA_INTATTA") : QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
+        // written again so that the link's time-out leaves it standing
+        if (rifiutata)
+            ScrivoRifiutoPasso(TestoRifiutoPasso(passo_, TestoCancellazioneNonEseguita(Programmazione.rispostaCancellazioneRifiutata())));
         FineProcessoPagina(this);
     }
     return false;
@@ -177,7 +186,13 @@ bool CancECU::dopoRifiuto(int codice, bool)
     Programmazione.rifiutata(codice);
     Programmazione.interrotto();
     // refused before its erase ran, the ECU holds what it held
-    Segnalazione->setText(Programmazione.testoInterruzione(testo(QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
+    const bool cancellazione = InFase(TipoProcesso::Cancellazione, Fase::Cancellazione, codice);
+    Segnalazione->setText(Programmazione.testoInterruzione(
+        testo(cancellazione ? QStringLiteral("CANCELLAZIONE_RIFIUTATA_INTATTA") : QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
+    // the step refused and the answer the link has just written beside it
+    const QString risposta = TestoStato(FinestraPrincipale::Campo::Segnalazione1);
+    if (!risposta.isEmpty())
+        ScrivoRifiutoPasso(TestoRifiutoPasso(passo_, risposta));
     FineProcessoPagina(this);
     return false;
 }
@@ -204,6 +219,7 @@ void CancECU::testoStato(TipoProcesso tipo, const QString& t)
     if (tipo != TipoProcesso::Cancellazione)
         return;
     Segnalazione->setText(t);
+    passo_ = t;
     // the page stays disabled while the chain runs, over reconnections too
     if (processoCancellazione())
         abilito(false);
@@ -217,6 +233,16 @@ void CancECU::fine(TipoProcesso tipo, EsitoProcesso esito)
     Segnalazione->setText(testo(QStringLiteral("SEGNALAZIONE.0")));
     FineProcessoPagina(this);
     Esci->setFocus();
+}
+
+void CancECU::cancellazioneNonEseguita(TipoProcesso tipo, const Bytes& risposta)
+{
+    if (tipo != TipoProcesso::Cancellazione)
+        return;
+    // told at once; the step's time-out still ends the erase, and the page
+    // stays greyed until then
+    Segnalazione->setText(testo(QStringLiteral("CANCELLAZIONE_RIFIUTATA_ATTESA")));
+    ScrivoRifiutoPasso(TestoRifiutoPasso(passo_, TestoCancellazioneNonEseguita(risposta)));
 }
 
 Seguito CancECU::proseguoPagina(int codicePagina)
@@ -240,6 +266,8 @@ void CancECU::alloScaricamento()
     if (scaricata_)
         return;
     scaricata_ = true;
+    // the refusal the status line kept goes with the page
+    NotaConnessione(QString());
     if (cosaFaccio_)
         cosaFaccio_->setEnabled(false);
 }

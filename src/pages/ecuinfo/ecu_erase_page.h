@@ -46,6 +46,7 @@ public:
     // OsservatoreProgrammazione
     void testoStato(TipoProcesso tipo, const QString& testo) override;
     void fine(TipoProcesso tipo, EsitoProcesso esito) override;
+    void cancellazioneNonEseguita(TipoProcesso tipo, const Bytes& risposta) override;
     Seguito proseguoPagina(int codicePagina) override;
 
     void alloScaricamento() override;
@@ -65,6 +66,7 @@ private:
     std::int16_t azione_ = Nessuna;
     int giriRifiuto_ = 0;
     bool fermata_ = false; // the erase was stopped by the page itself
+    QString passo_;        // the step the erase is at, as the page shows it
     QLabel* sfondo_ = nullptr;
     bool scaricata_ = false;
 };

@@ -63,25 +63,6 @@ QString avviso(const char* chiave, bool maiuscolo = false)
 }
 
 
-// The status line after a refused step: the step and the ECU's answer.
-QString rifiutoDelPasso(QString passo, const QString& risposta)
-{
-    while (!passo.isEmpty() && (passo.endsWith(QLatin1Char('.')) || passo.endsWith(QChar(0x2026)) || passo.back().isSpace()))
-        passo.chop(1);
-    if (passo.isEmpty())
-        return risposta;
-    return avviso("RIFIUTO_PASSO", false).arg(passo, risposta);
-}
-
-// The ECU's reply written as its bytes ("71 02 01").
-QString Esadecimale(const Bytes& b)
-{
-    QStringList l;
-    for (std::uint8_t x : b)
-        l << QStringLiteral("%1").arg(x, 2, 16, QLatin1Char('0')).toUpper();
-    return l.join(QLatin1Char(' '));
-}
-
 bool tipoQKA() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::SoftwareVariatore); }
 
 fs::path cartella(const QString& nome) { return resolveNoCase(CartellaProgramma, {nome}); }
@@ -794,11 +775,8 @@ void TaraturaA::testoStato(TipoProcesso tipo, const QString& t)
 
 void TaraturaA::scrivoRifiuto(const QString& risposta)
 {
-    const QString rifiuto = rifiutoDelPasso(passo_, risposta);
-    ColoroStato(FinestraPrincipale::Campo::Segnalazione, ColoreRosso);
-    ScrivoStato(FinestraPrincipale::Campo::Segnalazione, rifiuto);
-    // and it still says so once the link is back, until the fitter programs again or leaves
-    NotaConnessione(rifiuto);
+    // it still says so once the link is back, until the fitter programs again or leaves
+    ScrivoRifiutoPasso(TestoRifiutoPasso(passo_, risposta));
 }
 
 void TaraturaA::avanzamento(TipoProcesso tipo, int percento, bool visibile)
@@ -916,7 +894,7 @@ bool TaraturaA::dopoTimeout(int c)
     // the ECU answered the erase without carrying it out: the status line says
     // so, not that the ECU is silent
     if (Programmazione.cancellazioneRifiutata() && InFase(t, Fase::Cancellazione, c))
-        scrivoRifiuto(avviso("CANCELLAZIONE_NON_ESEGUITA", false).arg(Esadecimale(Programmazione.rispostaCancellazioneRifiutata())));
+        scrivoRifiuto(TestoCancellazioneNonEseguita(Programmazione.rispostaCancellazioneRifiutata()));
     return false;
 }
 
