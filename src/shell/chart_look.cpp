@@ -530,6 +530,8 @@ private:
             if (s == segni_.end()) {
                 auto* t = new QCPItemText(grafico_);
                 t->setObjectName(Nome);
+                // under the traces: its box must not hide what was drawn at the foot
+                t->setLayer(QStringLiteral("grid"));
                 t->setClipToAxisRect(true);
                 t->setClipAxisRect(area);
                 t->position->setType(QCPItemPosition::ptAxisRectRatio);

@@ -21,6 +21,7 @@
 #include "sim/sim_transients.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -33,6 +34,7 @@
 #include <QTimer>
 
 #include <array>
+#include <cmath>
 
 namespace gasecu::test {
 namespace {
@@ -859,8 +861,9 @@ TEST_F(PaginaTransitori, IGraficiSeguonoIlTempoEIlCaricoDelMotore)
 
 // The small injection-time chart in Italian with the engine on petrol for
 // 35 s, then stopped: both times at 0 lie on one another and the line under
-// the plot says so, in lines no wider than the plot, its words whole.
-TEST_F(PaginaTransitori, LaRigaDelleTracceSovrapposteNonSiTaglia)
+// the plot says so, in lines no wider than the plot, its words whole; and the
+// petrol time drawn before the stop stays in sight under that line.
+TEST_F(PaginaTransitori, LaRigaDelleTracceSovrapposteNonSiTagliaNeCopreLeTracce)
 {
     vivo.tonB = 575; // 4.6 ms
     vivo.tonG = 0;
@@ -897,6 +900,23 @@ TEST_F(PaginaTransitori, LaRigaDelleTracceSovrapposteNonSiTaglia)
             << r.toStdString();
     EXPECT_GE(segno->left->pixelPosition().x(), area.left()) << "the line starts inside the plot";
     EXPECT_LE(segno->right->pixelPosition().x(), area.right() + 1);
+
+    // the petrol time drawn before the stop, in its colour, under the line
+    const QImage quadro = g->toPixmap().toImage();
+    const QColor penna = g->graph(0)->pen().color();
+    QStringList nascosti;
+    for (int s = 1; s <= 34; ++s) {
+        const int x = int(std::lround(g->xAxis->coordToPixel(s)));
+        const int y = int(std::lround(g->yAxis->coordToPixel(4.6)));
+        bool visto = false;
+        for (int dy = -2; dy <= 2 && !visto; ++dy) {
+            const QColor c = quadro.pixelColor(x, y + dy);
+            visto = c.hsvSaturation() > 100 && std::abs(c.hsvHue() - penna.hsvHue()) <= 20;
+        }
+        if (!visto)
+            nascosti << QString::number(s);
+    }
+    EXPECT_TRUE(nascosti.isEmpty()) << "petrol time hidden at " << nascosti.join(", ").toStdString() << " s";
 }
 
 TEST_F(PaginaTransitori, UnClicSulCommutatoreInverteLoStatoColBloccoVivo)
