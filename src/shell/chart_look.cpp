@@ -56,6 +56,31 @@ private:
     QCustomPlot* grafico_;
 };
 
+// A text in lines no wider than larghezza, broken between words; a word
+// wider than that stands whole on its own line.
+QString Avvolto(const QString& t, const QFontMetrics& fm, int larghezza)
+{
+    QStringList righe;
+    for (const QString& capoverso : t.split(QLatin1Char('\n'))) {
+        if (fm.horizontalAdvance(capoverso) <= larghezza) {
+            righe << capoverso;
+            continue;
+        }
+        QString riga;
+        for (const QString& parola : capoverso.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString prova = riga.isEmpty() ? parola : riga + QLatin1Char(' ') + parola;
+            if (!riga.isEmpty() && fm.horizontalAdvance(prova) > larghezza) {
+                righe << riga;
+                riga = parola;
+            } else {
+                riga = prova;
+            }
+        }
+        righe << riga;
+    }
+    return righe.join(QLatin1Char('\n'));
+}
+
 // The title in lines no longer than lungo: the name over its unit, else its
 // words in as many lines as they need, the unit never split from the last.
 QString ACapo(const QString& titolo, const QFontMetrics& fm, int lungo)
@@ -326,28 +351,10 @@ private:
                 }
         }
         testo_->setVisible(!disegnato && !motivo_.trimmed().isEmpty());
-        if (testo_->visible())
-            testo_->setText(Avvolto(motivo_, traccia_ ? area_->width() / 2 : area_->width() - 16));
-    }
-    // in lines as wide as the area holds
-    QString Avvolto(const QString& t, int larghezza) const
-    {
-        const QFontMetrics fm(testo_->font());
-        if (larghezza < 40 || fm.horizontalAdvance(t) <= larghezza)
-            return t;
-        QStringList righe;
-        QString riga;
-        for (const QString& parola : t.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QString prova = riga.isEmpty() ? parola : riga + QLatin1Char(' ') + parola;
-            if (!riga.isEmpty() && fm.horizontalAdvance(prova) > larghezza) {
-                righe << riga;
-                riga = parola;
-            } else {
-                riga = prova;
-            }
+        if (testo_->visible()) {
+            const int largo = traccia_ ? area_->width() / 2 : area_->width() - 16;
+            testo_->setText(largo < 40 ? motivo_ : Avvolto(motivo_, QFontMetrics(testo_->font()), largo));
         }
-        righe << riga;
-        return righe.join(QLatin1Char('\n'));
     }
     QCustomPlot* grafico_;
     QPointer<QCPAxisRect> area_;
@@ -471,7 +478,8 @@ public:
     explicit SegnoSovrapposte(QCustomPlot* grafico) : QObject(grafico), grafico_(grafico)
     {
         setObjectName(Nome);
-        connect(grafico, &QCustomPlot::beforeReplot, this, &SegnoSovrapposte::aggiorno);
+        // once laid out: the lines wrap to the area's width of this replot
+        connect(grafico, &QCustomPlot::afterLayout, this, &SegnoSovrapposte::aggiorno);
     }
     static inline const QString Nome = QStringLiteral("TracceSovrapposte");
 
@@ -522,6 +530,8 @@ private:
             if (s == segni_.end()) {
                 auto* t = new QCPItemText(grafico_);
                 t->setObjectName(Nome);
+                // under the traces: its box must not hide what was drawn at the foot
+                t->setLayer(QStringLiteral("grid"));
                 t->setClipToAxisRect(true);
                 t->setClipAxisRect(area);
                 t->position->setType(QCPItemPosition::ptAxisRectRatio);
@@ -535,8 +545,12 @@ private:
                 segni_.push_back({area, t});
                 s = segni_.end() - 1;
             }
-            s->testo->setText(righe.join(QLatin1Char('\n')));
-            s->testo->setVisible(true);
+            QCPItemText* t = s->testo;
+            // from the area's left edge to the text's anchor, less the box's padding
+            const int largo =
+                int(t->position->pixelPosition().x()) - area->left() - t->padding().left() - t->padding().right();
+            t->setText(Avvolto(righe.join(QLatin1Char('\n')), QFontMetrics(t->font()), largo));
+            t->setVisible(true);
         }
     }
     QCustomPlot* grafico_;

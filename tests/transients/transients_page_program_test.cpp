@@ -21,8 +21,11 @@
 #include "sim/sim_transients.h"
 
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <qcustomplot.h>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSlider>
@@ -31,6 +34,7 @@
 #include <QTimer>
 
 #include <array>
+#include <cmath>
 
 namespace gasecu::test {
 namespace {
@@ -71,6 +75,12 @@ protected:
         avvioProgramma(m);
         if (HasFatalFailure())
             return;
+        // the language chosen as its page chooses it: the channels' names with it
+        if (!lingua.isEmpty()) {
+            LinguaCorrente = lingua;
+            ASSERT_NE(Porta<PortaNavigazione>::attiva(), nullptr);
+            Porta<PortaNavigazione>::attiva()->linguaCambiata();
+        }
         letture.clear();
         memoria.scritture.clear();
         // Option 3 of the tuning function.
@@ -116,6 +126,7 @@ protected:
     {
         Programma::TearDown();
         StatoMenu = {};
+        LinguaCorrente = linguaPrima;
     }
     static QString testo(const char* sezione, const char* chiave)
     {
@@ -127,6 +138,8 @@ protected:
     sim::VivoTransitori vivo;
     std::vector<Bytes> letture;
     TranRil* pagina = nullptr;
+    QString lingua; // empty: the one the program chose
+    const QString linguaPrima = LinguaCorrente;
     static constexpr int Si = 0, No = 1, Annulla = 2;
 };
 
@@ -844,6 +857,66 @@ TEST_F(PaginaTransitori, IGraficiSeguonoIlTempoEIlCaricoDelMotore)
     loop.advance(61000);
     EXPECT_EQ(pagina->GraficoTON->xAxis->range().lower, 20);
     EXPECT_EQ(pagina->Grafico->xAxis->range().upper, 80);
+}
+
+// The small injection-time chart in Italian with the engine on petrol for
+// 35 s, then stopped: both times at 0 lie on one another and the line under
+// the plot says so, in lines no wider than the plot, its words whole; and the
+// petrol time drawn before the stop stays in sight under that line.
+TEST_F(PaginaTransitori, LaRigaDelleTracceSovrapposteNonSiTagliaNeCopreLeTracce)
+{
+    vivo.tonB = 575; // 4.6 ms
+    vivo.tonG = 0;
+    lingua = QStringLiteral("ITALIANO");
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(schedatr::OpenLoop);
+    QCustomPlot* g = pagina->GraficoTON;
+    loop.advance(35000);
+    ASSERT_FALSE(g->graph(0)->data()->isEmpty());
+    ASSERT_DOUBLE_EQ((g->graph(0)->data()->constEnd() - 1)->value, 4.6);
+    vivo.giri = 0;
+    vivo.tonB = 0;
+    loop.advance(6000);
+    g->replot(QCustomPlot::rpImmediateRefresh);
+
+    QCPItemText* segno = nullptr;
+    for (int i = 0; i < g->itemCount(); ++i)
+        if (auto* t = qobject_cast<QCPItemText*>(g->item(i)); t && t->visible() && t->objectName() == "TracceSovrapposte")
+            segno = t;
+    ASSERT_NE(segno, nullptr) << "both times at 0 over 6 s read as one line";
+    const auto nome = [g](int i) {
+        return g->graph(i)->name().remove(QRegularExpression(QStringLiteral("\\s*\\[.*\\]$")));
+    };
+    const QString detto = testo("GRAFICI", "SOVRAPPOSTE").replace("%1", nome(1)).replace("%2", nome(0));
+    ASSERT_TRUE(detto.startsWith(QStringLiteral("Tempo iniez. gas coincide con"))) << detto.toStdString();
+    const QStringList righe = segno->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(righe.join(QLatin1Char(' ')), detto) << "broken between words only";
+    const QRect area = g->axisRect()->rect();
+    const QFontMetrics fm(segno->font());
+    for (const QString& r : righe)
+        EXPECT_LE(fm.horizontalAdvance(r), area.width() - segno->padding().left() - segno->padding().right())
+            << r.toStdString();
+    EXPECT_GE(segno->left->pixelPosition().x(), area.left()) << "the line starts inside the plot";
+    EXPECT_LE(segno->right->pixelPosition().x(), area.right() + 1);
+
+    // the petrol time drawn before the stop, in its colour, under the line
+    const QImage quadro = g->toPixmap().toImage();
+    const QColor penna = g->graph(0)->pen().color();
+    QStringList nascosti;
+    for (int s = 1; s <= 34; ++s) {
+        const int x = int(std::lround(g->xAxis->coordToPixel(s)));
+        const int y = int(std::lround(g->yAxis->coordToPixel(4.6)));
+        bool visto = false;
+        for (int dy = -2; dy <= 2 && !visto; ++dy) {
+            const QColor c = quadro.pixelColor(x, y + dy);
+            visto = c.hsvSaturation() > 100 && std::abs(c.hsvHue() - penna.hsvHue()) <= 20;
+        }
+        if (!visto)
+            nascosti << QString::number(s);
+    }
+    EXPECT_TRUE(nascosti.isEmpty()) << "petrol time hidden at " << nascosti.join(", ").toStdString() << " s";
 }
 
 TEST_F(PaginaTransitori, UnClicSulCommutatoreInverteLoStatoColBloccoVivo)
