@@ -1,15 +1,16 @@
-# Seconds each test took in a run of ctest -j 2 (sanitizer build): ctest starts
-# the costliest first, so that on a fresh build (no figures of ctest's own yet)
-# no long test is left to run alone at the end. Tests not listed come after.
+# Processor seconds each test took (sanitizer build; a split test's parts
+# together, each part given its share): ctest starts the costliest first, so
+# that on a fresh build (no figures of ctest's own yet) no long test is left to
+# run alone at the end. Tests not listed come after.
 set(GASECU_TEST_COSTS
-  test_walk=227 test_layout=141 test_programming=38 test_xserver_guided=36 test_xserver_guided_part2=36
-  test_installation=29 test_carburation=29 test_xserver=27 test_app=26 test_xserver_wm=26 test_savemap=25
-  test_reprogram=20 test_install=18 test_transients=17 test_changeover=16 test_rpm_pages=16 test_mapfiles=15
-  test_lambda=13 test_diagnostics_page=13 test_layers=13 test_finetuning=13 test_offline=12 test_deformation=12
-  test_live_page=11 test_platform=11 test_diagnostics=10 test_obd=10 test_shell=9 fuzz_receive_replay=9
-  test_ecuinfo=9 test_recording=7 bench_startup=6 bench_loop_stall=6 test_mapfiles_pages=5 bench_idle=5
-  test_params=5 bench_programming=5 test_link_services=4 test_live=4 test_sensordb=4 test_obd_page=4
-  bench_live_page=4 test_lint_package=3 bench_map_read=3 test_link=2)
+  test_walk=209 test_programming=153 test_layout=150 test_xserver_guided_part2=50 test_xserver_guided=49
+  test_reprogram=47 test_app=33 test_carburation=30 test_install=30 test_savemap=29 test_installation=28
+  test_xserver_wm=28 test_xserver=27 test_mapfiles=24 test_live_page=23 test_transients=22 test_layers=22
+  test_rpm_pages=21 test_ecuinfo=21 test_changeover=17 test_finetuning=14 test_deformation=12 fuzz_receive_replay=12
+  test_offline=11 test_platform=11 test_diagnostics=11 test_lambda=10 test_diagnostics_page=10 test_obd=7
+  test_params=7 test_shell=6 bench_startup=6 bench_loop_stall=6 test_mapfiles_pages=5 bench_idle=5
+  bench_programming=5 test_link_services=5 test_live=5 test_recording=4 test_obd_page=4 bench_live_page=4
+  test_lint_package=3 bench_map_read=3 test_sensordb=2 test_link=2)
 function(gasecu_test_cost name)
   foreach(e IN LISTS GASECU_TEST_COSTS)
     if(e MATCHES "^${name}=(.+)$")

@@ -197,6 +197,14 @@ private:
 
 SimulatedLine::SimulatedLine(VirtualLoop& loop, std::string portName) : loop_(loop), portName_(std::move(portName)) {}
 
+void SimulatedLine::forget(std::uint64_t id)
+{
+    // each id is in once, and the bytes mostly run in the order they went in:
+    // the search stops at the front (a frame's bytes are hundreds)
+    if (const auto i = std::find(pending_.begin(), pending_.end(), id); i != pending_.end())
+        pending_.erase(i);
+}
+
 SimulatedLine::~SimulatedLine()
 {
     for (auto id : pending_)
@@ -271,7 +279,7 @@ void SimulatedLine::testerWrite(SimulatedPort* p, const Bytes& data)
         const bool now = heard && tHeard == t;
         auto id = std::make_shared<std::uint64_t>(0);
         *id = loop_.scheduleLine(t, [this, b, v, now, baud, t, id] {
-            pending_.erase(std::remove(pending_.begin(), pending_.end(), *id), pending_.end());
+            forget(*id);
             wire_.push_back({t, true, b, baud});
             if (port_)
                 port_->deliver(b); // the K-line echo
@@ -282,7 +290,7 @@ void SimulatedLine::testerWrite(SimulatedPort* p, const Bytes& data)
             pending_.push_back(*id);
             id = std::make_shared<std::uint64_t>(0);
             *id = loop_.scheduleLine(tHeard, [this, v, baud, tHeard, id] {
-                pending_.erase(std::remove(pending_.begin(), pending_.end(), *id), pending_.end());
+                forget(*id);
                 if (peer_)
                     peer_->onTesterByte(v, baud, tHeard);
             });
@@ -332,7 +340,7 @@ void SimulatedLine::peerSend(const Bytes& bytes, int baud, double delayMs)
         }
         auto id = std::make_shared<std::uint64_t>(0);
         *id = loop_.scheduleLine(t, [this, v, baud, t, id] {
-            pending_.erase(std::remove(pending_.begin(), pending_.end(), *id), pending_.end());
+            forget(*id);
             wire_.push_back({t, false, v, baud});
             deliverToTester(v, baud);
         });

@@ -116,7 +116,10 @@ private:
     std::uint32_t nextNoise();
     std::vector<BreakEvent> breaks_;
     std::vector<WireByte> wire_;
+    // the line's events not run yet, cancelled with the line
     std::vector<std::uint64_t> pending_;
+    // a pending event run
+    void forget(std::uint64_t id);
 };
 
 } // namespace gasecu

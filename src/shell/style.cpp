@@ -188,6 +188,26 @@ void StileProgramma::polish(QWidget* widget)
     barra->setInvertedControls(false);
 }
 
+QPixmap StileProgramma::generatedIconPixmap(QIcon::Mode modo, const QPixmap& immagine, const QStyleOption* opzione) const
+{
+    if (modo != QIcon::Disabled || !opzione || immagine.isNull())
+        return QProxyStyle::generatedIconPixmap(modo, immagine, opzione);
+    // the grey is drawn from the palette's disabled background alone
+    const QRgb sfondo = opzione->palette.color(QPalette::Disabled, QPalette::Window).rgba();
+    const qint64 chiave = immagine.cacheKey();
+    const auto g = std::find_if(grigie_.begin(), grigie_.end(),
+                                [&](const Grigia& x) { return x.immagine == chiave && x.sfondo == sfondo; });
+    if (g != grigie_.end()) {
+        std::rotate(grigie_.begin(), g, g + 1);
+        return grigie_.front().fatta;
+    }
+    constexpr std::size_t Tenute = 4;
+    if (grigie_.size() >= Tenute)
+        grigie_.pop_back();
+    grigie_.insert(grigie_.begin(), Grigia{chiave, sfondo, QProxyStyle::generatedIconPixmap(modo, immagine, opzione)});
+    return grigie_.front().fatta;
+}
+
 void StileProgramma::polish(QPalette& palette)
 {
     QProxyStyle::polish(palette);

@@ -1,5 +1,9 @@
 #pragma once
+#include <QPixmap>
 #include <QProxyStyle>
+#include <QRgb>
+
+#include <vector>
 
 class QPainter;
 class QRect;
@@ -38,6 +42,11 @@ public:
     void drawPrimitive(PrimitiveElement elemento, const QStyleOption* opzione, QPainter* pittore,
                        const QWidget* widget) const override;
 
+    // A greyed picture made once for the picture and the grey it is made
+    // with: a greyed page repaints its background under its progress bar at
+    // each step, and the platform's style greys the whole picture each time.
+    QPixmap generatedIconPixmap(QIcon::Mode modo, const QPixmap& immagine, const QStyleOption* opzione) const override;
+
 protected:
     // The view of a list, grid or text area covers all but a pixel of its
     // frame: with the keys, the view wears the frame along its own edges.
@@ -45,6 +54,13 @@ protected:
 
 private:
     bool dipingoVista_ = false;
+    struct Grigia {
+        qint64 immagine;
+        QRgb sfondo;
+        QPixmap fatta;
+    };
+    // the last few, the latest first
+    mutable std::vector<Grigia> grigie_;
 };
 
 } // namespace gasecu
