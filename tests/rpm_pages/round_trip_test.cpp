@@ -14,6 +14,19 @@
 using namespace gasecu;
 using namespace gasecu::test;
 
+namespace {
+
+// The open-window share is a list of 13 (0 to 12), the safety share an index of 6.
+void C8Ammesso(Bytes& b)
+{
+    b[7] = std::uint8_t(b[7] % 13);
+    b[8] = 0;
+    b[15] = std::uint8_t(b[15] % 6);
+    b[16] = 0;
+}
+
+} // namespace
+
 TEST(RoundTrip, EveryRpmAndSensorBlockWrittenFromItsValuesAsReadGivesBackItsBytes)
 {
     std::vector<int> c8{1, 1, 1, 1, 1};
@@ -34,13 +47,7 @@ TEST(RoundTrip, EveryRpmAndSensorBlockWrittenFromItsValuesAsReadGivesBackItsByte
     OgniBloccoScrittoComeLetto({
         {"C8", 0xC8, CodiceDi(Pagina::T_Giri), codicegiri::Lettura, c8, [] { return DatiBloccoC8(true); },
          [](Bytes b) { return b; },
-         [](Bytes& b) {
-             // The open-window share is a list of 13 (0 to 12), the safety share an index of 6.
-             b[7] = std::uint8_t(b[7] % 13);
-             b[8] = 0;
-             b[15] = std::uint8_t(b[15] % 6);
-             b[16] = 0;
-         }},
+         C8Ammesso},
         {"D9", 0xD9, CodiceDi(Pagina::T_MAP), codicemap::Lettura, taratura,
          [] { return DatiBloccoTaratura(Sensore::MAP); }, puntiPredefiniti(350, 1000), [](Bytes&) {}, {}, &CodaScrittura},
         {"DA", 0xDA, CodiceDi(Pagina::T_PressBenz), codicepressione::Lettura, taratura,
@@ -218,12 +225,7 @@ TEST(RoundTrip, TheRpmAndSensorBlocksThroughTheMapImageShowAndGiveBackWhatWasRea
              return DatiBloccoC8(true);
          },
          [](Bytes b) { return b; },
-         [](Bytes& b) {
-             b[7] = std::uint8_t(b[7] % 13);
-             b[8] = 0;
-             b[15] = std::uint8_t(b[15] % 6);
-             b[16] = 0;
-         }},
+         C8Ammesso},
         {"D9 through the map image", 0xD9, CodiceDi(Pagina::T_MAP), codicemap::Lettura, taratura,
          taraturaAttraverso(Sensore::MAP), [](Bytes b) { return b; }, bordi, {}, &CodaScrittura},
         {"DA through the map image", 0xDA, CodiceDi(Pagina::T_PressBenz), codicepressione::Lettura, taratura,

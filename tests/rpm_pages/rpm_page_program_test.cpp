@@ -410,8 +410,16 @@ TEST_F(PaginaGiri, IlRiquadroAvanzatoLasciaVivoIlRegimeEITempi)
     for (int giri : {800, 2500}) {
         SCOPED_TRACE(giri);
         sensori.stato.giri = giri;
+        // 125 ticks a millisecond: injector n at n ms, twice that at the higher speed
+        const int perMs = giri == 800 ? 125 : 250;
+        for (int i = 0; i < 4; ++i)
+            sensori.stato.tempi[std::size_t(i)] = perMs * (i + 1);
         loop.advance(1500);
         EXPECT_EQ(pagina->DatiTarGiri[0]->text().toStdString(), std::to_string(giri));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(pagina->DatiTarGiri[std::size_t(2 + i)]->text(),
+                      QString::number(double(perMs * (i + 1)) / 125, 'f', 2))
+                << "injector " << i + 1;
         for (int i : {0, 2, 3, 4, 5}) {
             QLabel* l = pagina->DatiTarGiri[std::size_t(i)];
             EXPECT_TRUE(l->isVisible() && l->isEnabled()) << i;
