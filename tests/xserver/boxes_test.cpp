@@ -111,7 +111,10 @@ TEST_F(Riquadri, OgniRiquadroHaSoloIlTitoloEIlTastoDiChiusura)
          [] { QTimer::singleShot(0, [] { MostroCalendario(QDate(2020, 1, 1), QDate(2019, 6, 1)); }); }},
         // the ECU stops answering
         {"the link-lost box", "OutAgganci",
-         [this] {
+         [this, casa] {
+             // the key goes to the window that has the focus: the home again, once the last box has gone
+             ASSERT_TRUE(attendo([casa] { return casa && casa->isEnabled() && haITasti(casa) && QApplication::activeWindow(); }, 20000))
+                 << stato();
              ASSERT_TRUE(scelgoFunzione(QStringLiteral("F2"), 1));
              ecu->setMute(true);
          }},
