@@ -514,14 +514,8 @@ TEST_F(PaginaCancellazione, GrigiaDalCancellaAlleParoleDellaFineAttraversoIRiavv
         QApplication::setActiveWindow(finestra.get());
         attendo(300);
         QPointer<CancECU> p(pagina);
-        // silent from the first request after the erase's own reset
-        ecu->requestWatcher = [this, prima = ecu->requestWatcher, c, dopo = false](const Bytes& d) mutable {
-            if (prima)
-                prima(d);
-            if (dopo && c.tentativi > 0)
-                ecu->setMute(true);
-            dopo = d == Bytes{0x11, 0x01} && flash->erases.size() == 1;
-        };
+        // silent after the erase's own reset, not a refused seed's
+        MutaDopoIlReset(*ecu, c.tentativi > 0, [this] { return flash->erases.size() == 1; });
         QTest::keyClick(pagina, Qt::Key_Delete);
         ASSERT_TRUE(finoA([] { return Programmazione.inCorso(); }, 2000)) << "the erase starts";
         int relink = 0;

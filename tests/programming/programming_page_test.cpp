@@ -4,6 +4,7 @@
 #include "tests/support/pendings.h"
 #include "tests/support/message_answers.h"
 #include "tests/support/destructive_controls.h"
+#include "tests/support/fitter_waiting.h"
 
 #include "link/status.h"
 #include "mapfiles/srecord.h"
@@ -499,14 +500,7 @@ TEST_F(PaginaProgrammazione, AllaFineIlRiavvioDellaCentralinaNonEUnCollegamentoP
         attendo(300);
         pagina->Programma->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(QApplication::focusWidget(), pagina->Programma);
-        // silent from the first request after the reset's answer
-        ecu->requestWatcher = [this, prima = ecu->requestWatcher, c, reset = false](const Bytes& d) mutable {
-            if (prima)
-                prima(d);
-            if (reset && c.tentativi > 0)
-                ecu->setMute(true);
-            reset = d == Bytes{0x11, 0x01};
-        };
+        MutaDopoIlReset(*ecu, c.tentativi > 0);
         bool aperta = false, resaNelRiavvio = false;
         auto persa = [&] {
             // the page given back while it still says the ECU restarts

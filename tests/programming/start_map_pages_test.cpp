@@ -561,14 +561,7 @@ TEST_F(PagineTunnel, GrigiaDallInvioAlPassoSuccessivoAttraversoIlRiaggancio)
         ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
         QPointer<InizioTunnel> pagina(inizioTunnel);
         InvioSullaDomanda domande;
-        // silent from the first request after the reset's answer
-        ecu->requestWatcher = [this, prima = ecu->requestWatcher, c, reset = false](const Bytes& d) mutable {
-            if (prima)
-                prima(d);
-            if (reset && c.tentativi > 0)
-                ecu->setMute(true);
-            reset = d == Bytes{0x11, 0x01};
-        };
+        MutaDopoIlReset(*ecu, c.tentativi > 0);
         segno();
         inizioTunnel->InviaTar->setFocus();
         QTest::keyClick(inizioTunnel->InviaTar, Qt::Key_Return);

@@ -54,9 +54,11 @@ struct Risposte {
     explicit Risposte(QStringList t) : tasti(std::move(t)) {}
     QStringList tasti;
     QStringList testi;
+    // a look still armed when the answers go out of scope dies with them
+    QObject guardia;
     void arma()
     {
-        QTimer::singleShot(5, [this] {
+        QTimer::singleShot(5, &guardia, [this] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<MsgBox1*>(w);
                 if (!box || !box->isVisible() || testi.size() >= tasti.size())
@@ -143,6 +145,19 @@ protected:
         StatoProceduraGuidata.NumeroPassi = 8;
         StatoProceduraGuidata.PaginaPasso = 8;
         return RegistroPagine::istanza().carico(Pagina::SalvaOWL);
+    }
+    // The guided set-up's second save step shown, over the map its first save wrote.
+    void aproSecondoSalvataggioGuidato()
+    {
+        ASSERT_TRUE(createFolders(cartella()));
+        ASSERT_TRUE(writeFileWhole(fileMappa("prima"), "S00600004844521B\r\nS804000000FB\r\n"));
+        UltimaMappaSalvata = QString::fromStdString((cartella() / "prima").string());
+        QWidget* w = caricoNelPassoGuidato();
+        ASSERT_NE(w, nullptr);
+        Porta<PortaNavigazione>::attiva()->compiloNomiSalvaOwl(w);
+        RegistroPagine::istanza().mostro(Pagina::SalvaOWL);
+        pagina = dynamic_cast<SalvaOWL*>(w);
+        ASSERT_NE(pagina, nullptr);
     }
     QTreeWidgetItem* nodo(const QString& testo) const
     {
@@ -591,16 +606,9 @@ TEST_F(PaginaSalvaOWL, SecondoSalvataggioGuidato)
     collego();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(createFolders(cartella()));
-    const QByteArray vecchia = "S00600004844521B\r\nS804000000FB\r\n";
-    ASSERT_TRUE(writeFileWhole(fileMappa("prima"), vecchia));
-    UltimaMappaSalvata = QString::fromStdString((cartella() / "prima").string());
-    QWidget* w = caricoNelPassoGuidato();
-    ASSERT_NE(w, nullptr);
-    Porta<PortaNavigazione>::attiva()->compiloNomiSalvaOwl(w);
-    RegistroPagine::istanza().mostro(Pagina::SalvaOWL);
-    pagina = dynamic_cast<SalvaOWL*>(w);
-    ASSERT_NE(pagina, nullptr);
+    aproSecondoSalvataggioGuidato();
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.3"));
     EXPECT_EQ(pagina->controllore().cartellaCarburante(), "USER_MAPS\\LPG") << "the installation's fuel branch";
     EXPECT_EQ(pagina->NomeMarca->text(), "A");
@@ -998,15 +1006,9 @@ TEST_F(PaginaSalvaOWL, GrigiaDalSalvaAllaFineAttraversoIlRiaggancio)
             collego();
             if (HasFatalFailure())
                 return;
-            ASSERT_TRUE(createFolders(cartella()));
-            ASSERT_TRUE(writeFileWhole(fileMappa("prima"), "S00600004844521B\r\nS804000000FB\r\n"));
-            UltimaMappaSalvata = QString::fromStdString((cartella() / "prima").string());
-            QWidget* w = caricoNelPassoGuidato();
-            ASSERT_NE(w, nullptr);
-            Porta<PortaNavigazione>::attiva()->compiloNomiSalvaOwl(w);
-            RegistroPagine::istanza().mostro(Pagina::SalvaOWL);
-            pagina = dynamic_cast<SalvaOWL*>(w);
-            ASSERT_NE(pagina, nullptr);
+            aproSecondoSalvataggioGuidato();
+            if (HasFatalFailure())
+                return;
             ASSERT_TRUE(loop.runUntil([this] { return pagina->SalvaF->isEnabled(); }, 3000));
         } else {
             apro();
@@ -1019,14 +1021,7 @@ TEST_F(PaginaSalvaOWL, GrigiaDalSalvaAllaFineAttraversoIlRiaggancio)
         ASSERT_TRUE(QTest::qWaitForWindowActive(pagina->window()));
         QPointer<SalvaOWL> p(pagina);
         test::InvioSullaDomanda domande;
-        // silent from the first request after the reset's answer
-        ecu->requestWatcher = [this, prima = ecu->requestWatcher, c, reset = false](const Bytes& d) mutable {
-            if (prima)
-                prima(d);
-            if (reset && c.tentativi > 0)
-                ecu->setMute(true);
-            reset = d == Bytes{0x11, 0x01};
-        };
+        test::MutaDopoIlReset(*ecu, c.tentativi > 0);
         if (c.rifiutata)
             flash->overrides = {{{0x31, 0x02}, 1, Bytes{0x7F, 0x31, 0x22}}};
         const std::size_t inizio = ecu->requests.size();

@@ -3,10 +3,13 @@
 // each stretch in which the page is live, or greyed saying nothing, is noted
 // once with when it began, and every 0.3 s a key goes to what has the keys or
 // a click to one of the page's buttons, in turn, as a fitter waiting would.
+#include "sim/sim_ecu.h"
+
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,5 +61,19 @@ private:
     std::vector<std::string> difetti_;
     int passi_ = 0;
 };
+
+// The ECU silent from the first request after its reset's answer (11 01,
+// where conta says it counts), so that its restart takes attempts; with muta
+// false it answers throughout. The test gives its voice back.
+inline void MutaDopoIlReset(sim::SimEcu& ecu, bool muta, std::function<bool()> conta = {})
+{
+    ecu.requestWatcher = [e = &ecu, prima = ecu.requestWatcher, muta, conta = std::move(conta), dopo = false](const Bytes& d) mutable {
+        if (prima)
+            prima(d);
+        if (dopo && muta)
+            e->setMute(true);
+        dopo = d == Bytes{0x11, 0x01} && (!conta || conta());
+    };
+}
 
 } // namespace gasecu::test
