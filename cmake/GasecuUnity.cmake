@@ -31,6 +31,7 @@ set(GASECU_UNITY_ALONE
   src/diagnostics/faults_page.cpp
   src/diagnostics/calibration_map.cpp
   sim/sim_deformation.cpp
+  sim/sim_carburation.cpp
   sim/pty_speed.cpp)
 foreach(f IN LISTS GASECU_UNITY_ALONE)
   get_filename_component(d ${CMAKE_SOURCE_DIR}/${f} DIRECTORY)

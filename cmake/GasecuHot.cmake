@@ -1,0 +1,20 @@
+# The test build runs unoptimised, so that a sanitizer's report reads line by
+# line. The few sources that every test spends its time in (the virtual loop,
+# the simulated line and ECU, the link's receive and chain) are optimised
+# lightly all the same, sanitized as the rest: at -O0 their small standard
+# containers and function wrappers, called for every byte on the line, cost
+# most of a programming test. The shared precompiled headers are unoptimised:
+# these parse their own.
+set(GASECU_HOT_SOURCES
+  src/platform/virtual_loop.cpp
+  src/platform/simulated_line.cpp
+  src/link/receiver.cpp
+  src/link/chain.cpp
+  src/reprogram/download_files.cpp
+  sim/sim_ecu.cpp
+  sim/sim_flash.cpp)
+foreach(f IN LISTS GASECU_HOT_SOURCES)
+  get_filename_component(d ${CMAKE_SOURCE_DIR}/${f} DIRECTORY)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/${f} DIRECTORY ${d} PROPERTIES COMPILE_OPTIONS -O1
+                              SKIP_PRECOMPILE_HEADERS ON)
+endforeach()
