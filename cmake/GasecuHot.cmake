@@ -11,8 +11,14 @@ set(GASECU_HOT_SOURCES
   src/link/receiver.cpp
   src/link/chain.cpp
   src/reprogram/download_files.cpp
+  src/shell/language.cpp
+  src/shell/navigation.cpp
   sim/sim_ecu.cpp
-  sim/sim_flash.cpp)
+  sim/sim_flash.cpp
+  # the source checks: a regular expression over every source
+  tests/layers/layers_test.cpp
+  tests/layers/names_test.cpp
+  tests/layers/request_state_test.cpp)
 foreach(f IN LISTS GASECU_HOT_SOURCES)
   get_filename_component(d ${CMAKE_SOURCE_DIR}/${f} DIRECTORY)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/${f} DIRECTORY ${d} PROPERTIES COMPILE_OPTIONS -O1

@@ -27,6 +27,8 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include <map>
+
 namespace gasecu::test {
 namespace {
 
@@ -102,12 +104,19 @@ protected:
     bool pronta(QWidget* p) const { return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p) && libero(); }
 
     // The caption the page gives step `passo` (from 0) of `passi`.
+    // The language file's caption is read once a page: the wait looks at it
+    // between every two events.
     QString titoloAtteso(QWidget* p, int passo, int passi) const
     {
         const QString sezione = p->objectName();
-        QString t = LeggoTestoLingua(sezione, QStringLiteral("CAPTION.1"));
-        if (t.isEmpty())
-            t = LeggoTestoLingua(sezione, QStringLiteral("CAPTION"));
+        auto letta = didascalie_.find(sezione);
+        if (letta == didascalie_.end()) {
+            QString d = LeggoTestoLingua(sezione, QStringLiteral("CAPTION.1"));
+            if (d.isEmpty())
+                d = LeggoTestoLingua(sezione, QStringLiteral("CAPTION"));
+            letta = didascalie_.emplace(sezione, d).first;
+        }
+        QString t = letta->second;
         t = SostituiscoSegnaposto(t, QStringLiteral("Fxx"), estensione_);
         t.replace(t.indexOf(QLatin1String("xx")), 2, QString::number(passo + 1));
         if (t.contains(QLatin1String("yy")))
@@ -322,6 +331,7 @@ protected:
     QStringList impaginazione; // what the layout check found, step by step
     QString edizione_ = QStringLiteral("Tuning"); // in the screenshots' names
     QString estensione_; // the map extension of the ECU, as the step opened
+    mutable std::map<QString, QString> didascalie_; // each page's caption, as the language file has it
 };
 
 TEST_P(Guidata, DallaMappaDiPartenzaAllaPaginaFinaleConITasti)
