@@ -38,6 +38,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace gasecu::test {
 
@@ -114,7 +116,8 @@ void SpezzaParentesi(QStringList& d, const QWidget* w, const QString& testo, int
             }
         }
         // a unit or a short aside; a long one may wrap as any sentence does
-        const qsizetype chiude = testo.indexOf(QRegularExpression(QStringLiteral("[\\])]")), inizio);
+        static const QRegularExpression chiusa(QStringLiteral("[\\])]"));
+        const qsizetype chiude = testo.indexOf(chiusa, inizio);
         if (dentro > 0 && chiude >= 0 && chiude - apre <= 24) {
             d << QStringLiteral("%1 \"%2\" breaks its line inside brackets, before \"%3\"")
                      .arg(Nome(w), testo, testo.mid(inizio).trimmed());
@@ -986,14 +989,18 @@ QStringList DifettiUnita(const QWidget* radice, const QSet<QString>& unita)
     if (!radice || !radice->isVisible())
         return d;
     // a symbol after the name, with or without the colon: "Inj. 1 ms", "Maximum error % :"
-    auto finale = [&unita](const QString& t) -> QString {
-        for (const QString& u : unita) {
-            if (u.isEmpty() || u.contains(QRegularExpression(QStringLiteral("^\\p{L}{3,}$"))))
-                continue; // a word ("pulses") is a unit only alone
-            const QRegularExpression e(QStringLiteral("\\s%1\\s*:?$").arg(QRegularExpression::escape(u)));
+    // (each expression made once: a page has hundreds of texts)
+    static const QRegularExpression parola(QStringLiteral("^\\p{L}{3,}$"));
+    std::vector<std::pair<QString, QRegularExpression>> finali;
+    for (const QString& u : unita) {
+        if (u.isEmpty() || u.contains(parola))
+            continue; // a word ("pulses") is a unit only alone
+        finali.emplace_back(u, QRegularExpression(QStringLiteral("\\s%1\\s*:?$").arg(QRegularExpression::escape(u))));
+    }
+    auto finale = [&finali](const QString& t) -> QString {
+        for (const auto& [u, e] : finali)
             if (t.contains(e))
                 return u;
-        }
         return {};
     };
     QList<const QWidget*> tutti;
@@ -1013,7 +1020,8 @@ QStringList DifettiUnita(const QWidget* radice, const QSet<QString>& unita)
             if (t.isEmpty() || t.size() > 60)
                 continue;
             QString senzaDuePunti = t;
-            senzaDuePunti.remove(QRegularExpression(QStringLiteral("\\s*:$")));
+            static const QRegularExpression duePunti(QStringLiteral("\\s*:$"));
+            senzaDuePunti.remove(duePunti);
             if (UnitaDoppia(t))
                 d << QStringLiteral("%1 \"%2\" gives its unit twice").arg(Nome(w), t);
             else if (unita.contains(senzaDuePunti))
