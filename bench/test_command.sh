@@ -5,7 +5,10 @@
 #   bash bench/test_command.sh [cores, default 0,1] [commit, default HEAD]
 # GASECU_BENCH_KEEP=dir keeps the build's .ninja_log and ctest's timings there.
 # Processor time (user + system) is the figure to compare on a shared machine;
-# wall time is what a machine with only those cores would see.
+# wall time is what a machine with only those cores would see. Each phase runs
+# alone here: the command itself runs the gcc phase beside the build and the
+# tests, so its wall time is less than the phases' sum (time the command whole
+# for that figure).
 set -euo pipefail
 cores="${1:-0,1}"
 commit="${2:-HEAD}"
