@@ -1,7 +1,8 @@
 # The test build runs unoptimised, so that a sanitizer's report reads line by
 # line. The few sources that every test spends its time in (the virtual loop,
-# the simulated line and ECU, the link's receive and chain) are optimised
-# lightly all the same, sanitized as the rest: at -O0 their small standard
+# the simulated line and ECU, the link's receive and chain, the language texts
+# and the page registry every wait looks at) are optimised lightly all the
+# same, sanitized as the rest: at -O0 their small standard
 # containers and function wrappers, called for every byte on the line, cost
 # most of a programming test. The shared precompiled headers are unoptimised:
 # these parse their own.
