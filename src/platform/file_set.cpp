@@ -106,18 +106,25 @@ std::vector<char> hiddenName(const fs::path& folder, const fs::path& target)
     return buf;
 }
 
-// A folder's entries reach the disk (fsync), or with wholeDisk everything
-// written on its disk (syncfs).
-void syncFolder(const fs::path& folder, bool wholeDisk = false)
+// What p holds reaches the disk: a file's data and times, a folder's
+// entries (fsync of each, never of the whole disk, where every other
+// program's writes would be waited for too). False, errno set, when the
+// system cannot say it did.
+bool syncEntry(const fs::path& p, bool folder)
 {
     if (!writesSynced())
-        return;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        wholeDisk ? syncDiskUnder(fd) : syncOpen(fd);
-        ::close(fd);
-    }
+        return true;
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool ok = syncOpen(fd);
+    const int cause = errno;
+    ::close(fd);
+    errno = cause;
+    return ok;
 }
+
+void syncFolder(const fs::path& folder) { syncEntry(folder, true); }
 
 bool writeAll(int fd, const QByteArray& bytes)
 {
@@ -205,7 +212,46 @@ std::atomic<unsigned> journals{0};
 
 } // namespace
 
-void syncDiskOf(const fs::path& folder) { syncFolder(folder, true); }
+bool syncFolderEntries(const fs::path& folder) { return syncEntry(folder, true); }
+
+bool createFoldersSynced(const fs::path& folder)
+{
+    const fs::path made = existingFolder(folder);
+    if (!createFolders(folder))
+        return false;
+    // each new folder is an entry of its parent, from the one that stood down
+    std::vector<fs::path> parents;
+    for (fs::path f = folder; !f.empty() && f != made && f.has_parent_path() && f != f.parent_path(); f = f.parent_path())
+        parents.push_back(f.parent_path());
+    for (auto p = parents.rbegin(); p != parents.rend(); ++p)
+        if (!syncEntry(*p, true))
+            return false;
+    return true;
+}
+
+bool syncFolderTree(const fs::path& root)
+{
+    if (!writesSynced())
+        return true;
+    std::vector<fs::path> folders{root};
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const auto type = it->symlink_status(ec).type();
+        if (type == fs::file_type::directory)
+            folders.push_back(it->path());
+        else if (type == fs::file_type::regular && !syncEntry(it->path(), false))
+            return false;
+    }
+    if (ec) {
+        errno = ec.value();
+        return false;
+    }
+    // the deepest first: a folder's entry names a folder already on the disk
+    for (auto f = folders.rbegin(); f != folders.rend(); ++f)
+        if (!syncEntry(*f, true))
+            return false;
+    return true;
+}
 
 void setDiskStepWatcher(std::function<void()> w) { watcher() = std::move(w); }
 
@@ -387,18 +433,22 @@ bool FileSet::commitWhole(QString* error)
         return false;
     }
     // Every staged file and folder reaches its disk before the journal that
-    // names it: the work folder's disk and each disk staged on beside a target.
-    syncDiskOf(work_);
-    std::set<dev_t> synced;
-    struct stat ws {};
-    if (::stat(work_.c_str(), &ws) == 0)
-        synced.insert(ws.st_dev);
+    // names it: each one's data, then the entries of each folder staged in
+    // (the work folder, or beside a target on another disk). A sync the
+    // system refuses stops the set here, with nothing changed.
+    std::set<fs::path> places;
     for (const Move& m : moves_) {
-        struct stat st {};
-        const fs::path place = m.from.parent_path();
-        if (::stat(place.c_str(), &st) == 0 && synced.insert(st.st_dev).second)
-            syncDiskOf(place);
+        if (!(m.folder ? syncFolderTree(m.from) : syncEntry(m.from, false))) {
+            setError(error, m.to, errno ? errno : EIO);
+            return false;
+        }
+        places.insert(m.from.parent_path());
     }
+    for (const fs::path& place : places)
+        if (!syncEntry(place, true)) {
+            setError(error, place, errno ? errno : EIO);
+            return false;
+        }
     const fs::path file = work_
         / (std::to_string(::getpid()) + "-" + std::to_string(++journals) + JournalSuffix);
     if (!writeFileWhole(file, QJsonDocument(journal).toJson(QJsonDocument::Compact), error)) {

@@ -85,9 +85,18 @@ int FinishInterruptedSets(const std::filesystem::path& work);
 // number of entries removed.
 int ClearWorkFolder(const std::filesystem::path& work);
 
-// Everything written on the disk of folder reaches it (unless writes are not
-// synced, see setWritesSynced): one wait for a whole set of files.
-void syncDiskOf(const std::filesystem::path& folder);
+// What a write changed reaches the disk, and nothing more: never the whole
+// disk, whose sync waits for every other program's writes as well (unless
+// writes are not synced, see setWritesSynced). syncFolderEntries: a folder's
+// entries (its fsync), after files were moved into or out of it;
+// syncFolderTree: every file's data and every folder's entries under root, a
+// folder built file by file. False, errno set, when the system cannot say it
+// did.
+bool syncFolderEntries(const std::filesystem::path& folder);
+// folder made with its missing parents, each new one's entry on the disk: a
+// folder a set's files go into later (createFolders, synced).
+bool createFoldersSynced(const std::filesystem::path& folder);
+bool syncFolderTree(const std::filesystem::path& root);
 
 // Tests: told at each step that changes the disk (before and after a whole
 // file is written, each move of a set, each file of a folder copied or

@@ -62,8 +62,6 @@ bool syncOpen(int fd)
 
 bool syncDataOf(int fd) { return told(::fdatasync(fd) == 0, SyncKind::File, fd); }
 
-bool syncDiskUnder(int fd) { return told(::syncfs(fd) == 0, SyncKind::Disk, fd); }
-
 void setSyncWatcher(std::function<void(SyncKind, const fs::path&)> w)
 {
     const std::lock_guard<std::mutex> l(watcherLock);

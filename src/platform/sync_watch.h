@@ -4,18 +4,17 @@
 
 namespace gasecu {
 
-// What a sync waited for: one file's data, one folder's entries (fsync of the
-// folder), or everything written on a disk (syncfs).
-enum class SyncKind { File, Folder, Disk };
+// What a sync waited for: one file's data, or one folder's entries (fsync of
+// the folder). Nothing syncs a whole disk: that waits for every other
+// program's writes too.
+enum class SyncKind { File, Folder };
 
-// Every sync the program makes for a write to count goes through these two, so
+// Every sync the program makes for a write to count goes through these, so
 // that what a test sees is the call itself. syncOpen: fsync of an open file
-// (its data) or folder (its entries). syncDiskUnder: syncfs of the disk the
-// open file or folder lies on. syncDataOf: fdatasync of an open file (its
-// data, not its times), told as a file's sync. True when the system says it
-// is done.
+// (its data) or folder (its entries). syncDataOf: fdatasync of an open file
+// (its data, not its times), told as a file's sync. True when the system
+// says it is done.
 bool syncOpen(int fd);
-bool syncDiskUnder(int fd);
 bool syncDataOf(int fd);
 
 // Told of each sync once made, with its kind as made (a folder's fsync is a

@@ -3,9 +3,13 @@
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/leftovers.h"
+#include "platform/sync_watch.h"
 #include "../support/interruptions.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -147,6 +151,59 @@ TEST_F(FileOffline, UnaCopiaAnnullataNonLasciaNulla)
     ASSERT_TRUE(createFolders(dati / "C"));
     EXPECT_EQ(CopioCartellaIntera(dati / "A", dati / "C", lavoro, {}), EsitoCopiaCartella::Errore);
     EXPECT_TRUE(fs::is_empty(dati / "C"));
+}
+
+// A pasted folder reaches the disk as it is built, and no more than it: each
+// file's data and time synced once written, one between two steps of the
+// progress, then each folder's entries before the copy takes its place, then
+// the folder it went into. A sync of the whole disk would wait for every
+// other program's writes.
+TEST_F(FileOffline, UnaCartellaIncollataArrivaSulDiscoFilePerFile)
+{
+    const fs::path dati = base() / "dati", lavoro = workFolderOf(dati);
+    const auto ieri = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const char* f : {"A/x.FFG", "A/M/m0.FFG", "A/M/m1.FFG"}) {
+        scrivo(dati / f, f);
+        fs::last_write_time(dati / f, ieri);
+    }
+    struct Sync {
+        SyncKind tipo;
+        fs::path su;
+        int detti;      // the progress steps told by then
+        bool inPosto;   // B stands
+        bool suaOra;    // a file with its source's time
+    };
+    std::vector<Sync> visti;
+    int detti = 0;
+    const bool prima = writesSynced();
+    setWritesSynced(true);
+    setSyncWatcher([&](SyncKind k, const fs::path& p) {
+        std::error_code ec;
+        visti.push_back({k, p, detti, fs::exists(dati / "B"), k == SyncKind::File && fs::last_write_time(p, ec) == ieri});
+    });
+    const auto esito = CopioCartellaIntera(dati / "A", dati / "B", lavoro, [&](int fatti, int) {
+        detti = fatti;
+        return true;
+    });
+    setSyncWatcher({});
+    setWritesSynced(prima);
+    ASSERT_EQ(esito, EsitoCopiaCartella::Fatta);
+    std::vector<Sync> file;
+    std::copy_if(visti.begin(), visti.end(), std::back_inserter(file), [](const Sync& v) { return v.tipo == SyncKind::File; });
+    ASSERT_EQ(file.size(), 3u) << "each copied file synced once";
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        EXPECT_EQ(file[i].detti, int(i)) << file[i].su << ": synced in its own step of the progress";
+        EXPECT_TRUE(file[i].suaOra) << file[i].su << ": its time set after its sync";
+        EXPECT_FALSE(file[i].inPosto);
+    }
+    const auto cartelle = std::count_if(visti.begin(), visti.end(), [](const Sync& v) {
+        return v.tipo == SyncKind::Folder && !v.inPosto && v.detti == 3;
+    });
+    EXPECT_EQ(cartelle, 2) << "the copy's two folders, before it took its place";
+    EXPECT_TRUE(std::any_of(visti.begin(), visti.end(), [&](const Sync& v) {
+        return v.tipo == SyncKind::Folder && v.su == dati && v.inPosto;
+    })) << "the folder the copy went into, after the rename";
+    EXPECT_EQ(leggo(dati / "B" / "M" / "m1.FFG"), "A/M/m1.FFG");
 }
 
 TEST_F(FileOffline, DentroAlberoConfrontaIPercorsiRisolti)

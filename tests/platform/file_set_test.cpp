@@ -9,6 +9,7 @@
 #include "../support/interruptions.h"
 #include "../support/other_user.h"
 
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -177,7 +178,10 @@ struct SyncVisto {
     SyncKind tipo;
     fs::path cosa;
     bool giornale, inPosto;
+    std::string dati = {}; // a file's bytes when it was synced
 };
+
+std::string DatiSincronizzati(SyncKind k, const fs::path& p) { return k == SyncKind::File ? TempFolder::get(p) : ""; }
 
 // Data, folders, journal, moves, folders, journal removed: a power cut at any
 // moment finds the journal only once what it names is on the disk, and the
@@ -194,8 +198,9 @@ TEST(Insieme, SincronizzatoInOrdine)
     const bool prima = writesSynced();
     setWritesSynced(true);
     setSyncWatcher([&](SyncKind k, const fs::path& p) {
-        visti.push_back({k, p, JournalIn(lavoro), TempFolder::get(utente / "LPG" / "M.FFG") == "new"
-                                                       && fs::exists(nuovo) && !fs::exists(utente / "X.INI")});
+        visti.push_back({k, p, JournalIn(lavoro),
+                         TempFolder::get(utente / "LPG" / "M.FFG") == "new" && fs::exists(nuovo) && !fs::exists(utente / "X.INI"),
+                         DatiSincronizzati(k, p)});
     });
     {
         FileSet s(lavoro);
@@ -208,16 +213,22 @@ TEST(Insieme, SincronizzatoInOrdine)
     setWritesSynced(prima);
     EXPECT_FALSE(JournalIn(lavoro));
 
-    // the staged data: their disk synced before the journal is written
+    // each staged file's data, then the work folder's entries, synced before
+    // the journal is written: never the whole disk, which waits for every
+    // other program's writes
     auto primoGiornale = std::find_if(visti.begin(), visti.end(), [](const SyncVisto& v) { return v.giornale; });
     ASSERT_NE(primoGiornale, visti.end()) << "no sync after the journal was written";
-    const auto disco = std::find_if(visti.begin(), primoGiornale, [&](const SyncVisto& v) {
-        return v.tipo == SyncKind::Disk && v.cosa == lavoro;
-    });
-    EXPECT_NE(disco, primoGiornale) << "the staged data were not synced before the journal";
+    for (const char* dati : {"new", "sw"}) {
+        const auto staged = std::find_if(visti.begin(), primoGiornale, [&](const SyncVisto& v) {
+            return v.tipo == SyncKind::File && v.cosa.parent_path() == lavoro && v.dati == dati;
+        });
+        ASSERT_NE(staged, primoGiornale) << "the staged \"" << dati << "\" was not synced before the journal";
+        EXPECT_TRUE(std::any_of(staged, primoGiornale, [&](const SyncVisto& v) { return v.tipo == SyncKind::Folder && v.cosa == lavoro; }))
+            << "the work folder's entries were not synced after the staged \"" << dati << "\" and before the journal";
+    }
     // the journal's own data and its folder, before any move
     const auto datiGiornale = std::find_if(visti.begin(), visti.end(), [&](const SyncVisto& v) {
-        return v.tipo == SyncKind::File && v.cosa.parent_path() == lavoro;
+        return v.tipo == SyncKind::File && v.cosa.parent_path() == lavoro && QJsonDocument::fromJson(QByteArray::fromStdString(v.dati)).isObject();
     });
     ASSERT_NE(datiGiornale, visti.end()) << "the journal's data were never synced";
     EXPECT_FALSE(datiGiornale->inPosto);
@@ -252,7 +263,7 @@ TEST(Insieme, UnaDestinazioneSuUnAltroDiscoVaAlSuoPosto)
     std::vector<SyncVisto> visti;
     const bool prima = writesSynced();
     setWritesSynced(true);
-    setSyncWatcher([&](SyncKind k, const fs::path& p) { visti.push_back({k, p, JournalIn(lavoro), false}); });
+    setSyncWatcher([&](SyncKind k, const fs::path& p) { visti.push_back({k, p, JournalIn(lavoro), false, DatiSincronizzati(k, p)}); });
     {
         FileSet s(lavoro);
         ASSERT_TRUE(s.write(chiavetta / "LPG" / "M.FFG", "new"));
@@ -266,9 +277,13 @@ TEST(Insieme, UnaDestinazioneSuUnAltroDiscoVaAlSuoPosto)
     struct stat st {};
     ASSERT_EQ(::stat((chiavetta / "LPG" / "M.FFG").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    for (const char* dati : {"new", "copy"})
+        EXPECT_TRUE(std::any_of(visti.begin(), visti.end(), [&](const SyncVisto& v) {
+            return v.tipo == SyncKind::File && v.cosa.parent_path() == chiavetta / "LPG" && v.dati == dati && !v.giornale;
+        })) << "the other disk's staged \"" << dati << "\" was not synced before the journal";
     EXPECT_TRUE(std::any_of(visti.begin(), visti.end(), [&](const SyncVisto& v) {
-        return v.tipo == SyncKind::Disk && v.cosa == chiavetta / "LPG" && !v.giornale;
-    })) << "the other disk's staged data were not synced before the journal";
+        return v.tipo == SyncKind::Folder && v.cosa == chiavetta / "LPG" && !v.giornale;
+    })) << "the entries staged beside the target were not synced before the journal";
 }
 
 // A replaced file keeps its permissions (not the temporary's private ones);

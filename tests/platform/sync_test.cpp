@@ -93,7 +93,7 @@ struct Visto {
 
 std::ostream& operator<<(std::ostream& o, const Visto& v)
 {
-    const char* k = v.tipo == SyncKind::File ? "file" : v.tipo == SyncKind::Folder ? "folder" : "disk";
+    const char* k = v.tipo == SyncKind::File ? "file" : "folder";
     return o << k << ' ' << v.su << " [" << v.stato << ']';
 }
 
@@ -149,7 +149,6 @@ TEST(Sync, OgniSincronizzazioneEQuellaDelSistema)
         {"a file's data", t / "F", O_RDWR, syncOpen, false, SyncKind::File},
         {"a file's data alone", t / "F", O_RDWR, syncDataOf, false, SyncKind::File},
         {"a folder's entries", t.path(), O_RDONLY | O_DIRECTORY, syncOpen, false, SyncKind::Folder},
-        {"a whole disk", t.path(), O_RDONLY | O_DIRECTORY, syncDiskUnder, true, SyncKind::Disk},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -179,7 +178,6 @@ TEST(Sync, UnaSincronizzazioneRifiutataLasciaLaSuaCausa)
         {"a file's data", t / "F", O_RDWR, syncOpen, EIO},
         {"a file's data alone", t / "F", O_RDWR, syncDataOf, ENOSPC},
         {"a folder's entries", t.path(), O_RDONLY | O_DIRECTORY, syncOpen, EIO},
-        {"a whole disk", t.path(), O_RDONLY | O_DIRECTORY, syncDiskUnder, EROFS},
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -263,7 +261,7 @@ const Scrittura Scritture[] = {
          return std::vector<Visto>{{SyncKind::File, nuovo, "2 files"}};
      },
      true},
-    {"FileSet", "a set of files: the staged data, the journal, its folder, then every folder the moves changed",
+    {"FileSet", "a set of files: each staged file's data, their folder, the journal, its folder, then every folder the moves changed; never the whole disk",
      [](const fs::path& d) {
          fs::create_directories(d / "dati" / "LPG");
          TempFolder::put(d / "dati" / "LPG" / "M.FFG", "old");
@@ -286,10 +284,14 @@ const Scrittura Scritture[] = {
      },
      [](const fs::path& d, const std::vector<Visto>& v) {
          const fs::path u = d / "dati", lavoro = workFolderOf(u);
-         EXPECT_EQ(su(v, 1).parent_path(), lavoro) << "the journal written in the work folder";
+         for (std::size_t i : {0u, 1u, 3u})
+             EXPECT_EQ(su(v, i).parent_path(), lavoro) << "staged and journal written in the work folder";
+         EXPECT_EQ(TempFolder::get(u / "LPG" / "M.FFG") + TempFolder::get(u / "SW" / "R" / "S.S19"), "newsw");
          return std::vector<Visto>{
-             {SyncKind::Disk, lavoro, "no journal"},
+             {SyncKind::File, su(v, 0), "no journal"},
              {SyncKind::File, su(v, 1), "no journal"},
+             {SyncKind::Folder, lavoro, "no journal"},
+             {SyncKind::File, su(v, 3), "no journal"},
              {SyncKind::Folder, lavoro, "journal"},
              {SyncKind::Folder, u, "journal, in place"},
              {SyncKind::Folder, u / "LPG", "journal, in place"},
@@ -348,7 +350,7 @@ TEST_P(ScrittureSincronizzate, OgniSincronizzazioneAlSuoPosto)
     // any order: several threads may sync at once)
     std::vector<Chiamata> dette;
     for (const Visto& v : visti)
-        dette.push_back({v.tipo == SyncKind::Disk, v.su});
+        dette.push_back({false, v.su});
     if (!r.primaAltre) {
         std::vector<Chiamata> a, b = dette;
         for (const Chiamata& c : fatte)

@@ -314,6 +314,37 @@ TEST_F(Schede, AnInterruptedStoreLeavesTheCardWithItsOwnRecording)
     EXPECT_TRUE(fs::exists(orfana / "inside"));
 }
 
+// The recordings of the ticked cards move into a bin beside the archive, and
+// those moves reach the disk before the cards go: the bin's entries, its own
+// entry and each folder a recording left, a sync of each (one of the whole
+// disk would wait for every other program's writes).
+TEST_F(Schede, TheMovesIntoTheBinReachTheDiskBeforeTheCardsGo)
+{
+    const fs::path punto = registrata("Fiat", "Punto", "A1", "a1");
+    const fs::path ka = registrata("Ford", "Ka", "K1", "k1");
+    // each folder synced, and whether then the recordings had moved and the cards were still there
+    std::vector<std::pair<fs::path, bool>> cartelle;
+    const bool prima = writesSynced();
+    setWritesSynced(true);
+    setSyncWatcher([&](SyncKind k, const fs::path& p) {
+        if (k == SyncKind::Folder)
+            cartelle.emplace_back(p, !fs::exists(punto) && !fs::exists(ka) && CercoScheda("Fiat", "Punto", "A1").has_value());
+    });
+    const QStringList falliti = CancelloSchede({{"FIAT", "Punto", "A1"}, {"FORD", "Ka", "K1"}});
+    setSyncWatcher({});
+    setWritesSynced(prima);
+    EXPECT_TRUE(falliti.isEmpty()) << falliti.join(", ").toStdString();
+    auto sincronizzata = [&](auto&& quale) {
+        return std::any_of(cartelle.begin(), cartelle.end(), [&](const auto& c) { return quale(c.first) && c.second; });
+    };
+    const fs::path archivio = CartellaDatiArchivio().parent_path();
+    EXPECT_TRUE(sincronizzata([&](const fs::path& p) { return p.parent_path() == archivio && isLeftoverName(p.filename().string()); }))
+        << "the bin's entries were not synced before the cards went";
+    EXPECT_TRUE(sincronizzata([&](const fs::path& p) { return p == archivio; })) << "the bin's own entry";
+    for (const fs::path& f : {punto.parent_path(), ka.parent_path()})
+        EXPECT_TRUE(sincronizzata([&](const fs::path& p) { return p == f; })) << f << ", which a recording left";
+}
+
 TEST_F(Schede, CardsDifferingOnlyInTrailingBlanksAndCaseAreOneKey)
 {
     // a card written by another program, with its key blank-filled

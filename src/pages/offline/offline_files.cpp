@@ -2,6 +2,7 @@
 
 #include "platform/file_set.h"
 #include "platform/files.h"
+#include "platform/sync_watch.h"
 #include "shell/file_utils.h"
 
 #include <QFile>
@@ -177,8 +178,9 @@ bool conEstensione(const fs::path& f, const QStringList& estensioni)
     return false;
 }
 
-// One file of a folder copy: its bytes, its time, writable. Not synced one by
-// one: the whole copy reaches the disk before it is renamed into place.
+// One file of a folder copy: its bytes, its time, writable, on the disk (its
+// own sync alone, one between two steps of the progress: a sync of the whole
+// disk would wait for every other program's writes).
 bool copioUno(const fs::path& da, const fs::path& a, QString* errore)
 {
     const auto& lettura = letturaDisco();
@@ -194,17 +196,22 @@ bool copioUno(const fs::path& da, const fs::path& a, QString* errore)
         ok = n > 0;
         fatto += n > 0 ? n : 0;
     }
+    // the source's time, set before the sync so that it is on the disk too
+    struct stat st {};
+    if (ok && ::stat(da.c_str(), &st) == 0) {
+        const timespec tempi[2] = {{0, UTIME_OMIT}, st.st_mtim};
+        ::futimens(fd, tempi);
+    }
+    ok = ok && (!writesSynced() || syncOpen(fd));
+    const int causa = errno;
     if (fd >= 0 && ::close(fd) != 0)
         ok = false;
     if (!ok) {
+        errno = causa;
         if (errore)
             *errore = TestoDaPercorso(a);
         return false;
     }
-    std::error_code ec;
-    const auto quando = fs::last_write_time(da, ec);
-    if (!ec)
-        fs::last_write_time(a, quando, ec);
     return true;
 }
 
@@ -276,7 +283,17 @@ EsitoCopiaCartella CopioCartellaIntera(const fs::path& sorgente, const fs::path&
     for (auto c = voci->cartelle.rbegin(); c != voci->cartelle.rend(); ++c)
         fs::permissions(copia / *c, fs::status(sorgente / *c, ec).permissions(), ec);
     fs::permissions(copia, fs::status(sorgente, ec).permissions(), ec);
-    syncDiskOf(copia);
+    // Each folder's entries on the disk before the copy takes its place (its
+    // files are already): the deepest first.
+    for (auto c = voci->cartelle.rbegin(); c != voci->cartelle.rend(); ++c)
+        if (!syncFolderEntries(copia / *c)) {
+            fallito(bersaglio / *c, errno);
+            return esito(EsitoCopiaCartella::Errore);
+        }
+    if (!syncFolderEntries(copia)) {
+        fallito(bersaglio, errno);
+        return esito(EsitoCopiaCartella::Errore);
+    }
     // Whole: into place in one step, never over a folder made meanwhile.
     if (!createFolders(bersaglio.parent_path())
         || ::renameat2(AT_FDCWD, copia.c_str(), AT_FDCWD, bersaglio.c_str(), RENAME_NOREPLACE) != 0) {
@@ -285,6 +302,9 @@ EsitoCopiaCartella CopioCartellaIntera(const fs::path& sorgente, const fs::path&
         fallito(bersaglio, errno);
         return esito(EsitoCopiaCartella::Errore);
     }
+    // the rename itself: the folder it left and the one it went into
+    syncFolderEntries(copia.parent_path());
+    syncFolderEntries(bersaglio.parent_path());
     diskStep();
     return EsitoCopiaCartella::Fatta;
 }

@@ -306,6 +306,17 @@ fs::path aproCestino(const QJsonArray& lista)
     return cestino;
 }
 
+// Recordings moved into the bin reach the disk: the bin's entries and its own
+// entry beside the archive, and those of each folder a recording left.
+void sincronizzoSpostamenti(const fs::path& cestino, const std::vector<fs::path>& originali)
+{
+    std::set<fs::path> cartelle{cestino, cestino.parent_path()};
+    for (const fs::path& o : originali)
+        cartelle.insert(o.parent_path());
+    for (const fs::path& c : cartelle)
+        syncFolderEntries(c);
+}
+
 bool spostoIndietro(const fs::path& da, const fs::path& a)
 {
     std::error_code ec;
@@ -396,7 +407,7 @@ bool SalvoSchedaNuova(const SchedaVeicolo& scheda, QString* errore, bool* fileBl
         fs::remove_all(cestino, ec);
         return bloccato();
     }
-    syncDiskOf(cestino);
+    sincronizzoSpostamenti(cestino, {*file});
     if (!SalvoScheda(scheda, errore)) {
         diskStep();
         if (spostoIndietro(spostato, *file))
@@ -464,7 +475,11 @@ QStringList CancelloSchede(const std::vector<RigaSchede>& righe, const std::func
                 }
             }
             // the moves reach the disk before the cards go
-            syncDiskOf(cestino);
+            std::vector<fs::path> spostati;
+            for (const VoceCestino& v : voci)
+                if (v.dentro)
+                    spostati.push_back(v.originale);
+            sincronizzoSpostamenti(cestino, spostati);
         }
         // The cards go in one transaction: one commit for them all.
         QSqlDatabase& db = ArchivioAcquisizioni->handle();
