@@ -103,12 +103,15 @@ int main(int argc, char** argv)
     }, loop);
     // the signal's own end runs no destructor: the lock goes here, or the next
     // start would find it and take it over as a stopped copy's
-    const FineSuSegnale segnali([blocco = avvio.blocco] {
+    const FineSuSegnale segnali([blocco = avvio.blocco, &loop] {
+        // a set of files being written away from the loop ends first
+        loop.finishAside();
         FineProgramma();
         if (blocco)
             blocco->unlock();
     });
     const int esito = app.exec();
+    loop.finishAside();
     FineProgramma();
     RegistroPagine::istanza().azzero();
     finestra.reset();

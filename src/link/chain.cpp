@@ -11,22 +11,37 @@
 #include "shell/host.h"
 
 #include <cmath>
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <utility>
 
 namespace gasecu {
 
 namespace {
 
+// A pause, or a wait for the disk when lavoro is set.
+struct Attesa {
+    double secondi = 0;
+    std::function<void()> lavoro;
+    std::function<Seguito()> dopo;
+};
+
 struct PausaCatena {
     std::unique_ptr<Timer> timer;
+    EventLoop* loop = nullptr;
     bool attiva = false;
     bool timeoutEra = false;
     bool tickMancato = false;
     bool ricezioneMancata = false;
     std::function<Seguito()> dopo;
+    // the wait for the disk under way (0: a timed pause, or none)
+    std::uint64_t disco = 0;
+    // waits for the disk left when the pause was dropped: the disk's work goes
+    // on to its end, and what follows it is still carried out then
+    std::map<std::uint64_t, std::function<Seguito()>> senzaPausa;
     // a pause asked for while one runs (nothing of the link should ask it): it follows
-    std::deque<std::pair<double, std::function<Seguito()>>> inCoda;
+    std::deque<Attesa> inCoda;
 };
 
 PausaCatena& pausa()
@@ -34,6 +49,10 @@ PausaCatena& pausa()
     static PausaCatena p;
     return p;
 }
+
+// Each wait for the disk has its number, for the whole run: the end of one
+// that a reset forgot is told apart from a later one's.
+std::uint64_t ultimaAttesaDisco = 0;
 
 // Each time the send tick is set anew (its interval, stopped or started).
 unsigned riarmiTick = 0;
@@ -67,6 +86,15 @@ void tastiTrattenuti(bool si)
 }
 
 void avvioPausa(double secondi, std::function<Seguito()> dopo);
+void avvioAttesaDisco(std::function<void()> lavoro, std::function<Seguito()> dopo);
+
+void avvioInCoda(Attesa a)
+{
+    if (a.lavoro)
+        avvioAttesaDisco(std::move(a.lavoro), std::move(a.dopo));
+    else
+        avvioPausa(a.secondi, std::move(a.dopo));
+}
 
 void finePausa()
 {
@@ -76,6 +104,7 @@ void finePausa()
     if (!p.attiva)
         return;
     p.attiva = false;
+    p.disco = 0;
     auto dopo = std::exchange(p.dopo, nullptr);
     if (p.timeoutEra)
         AvvioTimeout();
@@ -89,9 +118,9 @@ void finePausa()
     if (p.attiva)
         return; // the chain pauses again
     if (!p.inCoda.empty()) {
-        auto [s, d] = std::move(p.inCoda.front());
+        Attesa a = std::move(p.inCoda.front());
         p.inCoda.pop_front();
-        avvioPausa(s, std::move(d));
+        avvioInCoda(std::move(a));
         return;
     }
     tastiTrattenuti(false);
@@ -112,7 +141,7 @@ void avvioPausa(double secondi, std::function<Seguito()> dopo)
         return;
     }
     if (p.attiva) {
-        p.inCoda.emplace_back(secondi, std::move(dopo));
+        p.inCoda.push_back({secondi, nullptr, std::move(dopo)});
         return;
     }
     p.attiva = true;
@@ -124,12 +153,57 @@ void avvioPausa(double secondi, std::function<Seguito()> dopo)
     p.timer->setEnabled(true);
 }
 
+// The disk's work of wait n has ended: the pause ends, or what followed a
+// wait whose pause was dropped is carried out.
+void fineAttesaDisco(std::uint64_t n)
+{
+    PausaCatena& p = pausa();
+    if (p.attiva && p.disco == n) {
+        finePausa();
+        return;
+    }
+    const auto it = p.senzaPausa.find(n);
+    if (it == p.senzaPausa.end())
+        return;
+    auto dopo = std::move(it->second);
+    p.senzaPausa.erase(it);
+    try {
+        if (dopo)
+            EseguoSeguito(dopo());
+    } catch (...) {
+    }
+}
+
+void avvioAttesaDisco(std::function<void()> lavoro, std::function<Seguito()> dopo)
+{
+    PausaCatena& p = pausa();
+    if (!p.loop) {
+        if (lavoro)
+            lavoro();
+        if (dopo)
+            EseguoSeguito(dopo());
+        return;
+    }
+    if (p.attiva) {
+        p.inCoda.push_back({0, std::move(lavoro), std::move(dopo)});
+        return;
+    }
+    p.attiva = true;
+    p.timeoutEra = TimeoutAttivo();
+    FermoTimeout();
+    p.dopo = std::move(dopo);
+    const std::uint64_t n = p.disco = ++ultimaAttesaDisco;
+    tastiTrattenuti(true);
+    p.loop->aside(lavoro ? std::move(lavoro) : [] {}, [n] { fineAttesaDisco(n); });
+}
+
 } // namespace
 
 void CreoTimerPausa(EventLoop& loop)
 {
     PausaCatena& p = pausa();
     p = PausaCatena{};
+    p.loop = &loop;
     p.timer = loop.createTimer();
     p.timer->setEnabled(false);
     p.timer->setHandler([] { finePausa(); });
@@ -138,7 +212,9 @@ void CreoTimerPausa(EventLoop& loop)
 void DistruggoTimerPausa()
 {
     AnnulloPausa();
+    pausa().senzaPausa.clear();
     pausa().timer.reset();
+    pausa().loop = nullptr;
 }
 
 void AnnulloPausa()
@@ -146,8 +222,19 @@ void AnnulloPausa()
     PausaCatena& p = pausa();
     const bool era = p.attiva;
     p.attiva = false;
+    // A wait for the disk cannot stop its work: what follows it comes at its
+    // end, as what follows a page's own step; one still to start starts now.
+    std::deque<Attesa> inCoda = std::exchange(p.inCoda, {});
+    if (p.disco != 0)
+        p.senzaPausa.emplace(p.disco, std::exchange(p.dopo, nullptr));
+    p.disco = 0;
     p.dopo = nullptr;
-    p.inCoda.clear();
+    for (Attesa& a : inCoda)
+        if (a.lavoro && p.loop) {
+            const std::uint64_t n = ++ultimaAttesaDisco;
+            p.senzaPausa.emplace(n, std::move(a.dopo));
+            p.loop->aside(std::move(a.lavoro), [n] { fineAttesaDisco(n); });
+        }
     p.tickMancato = p.ricezioneMancata = false;
     if (p.timer)
         p.timer->setEnabled(false);
@@ -242,6 +329,9 @@ void EseguoSeguito(Seguito s)
         break;
     case T::Pausa:
         avvioPausa(s.pausa_, std::move(s.dopo_));
+        break;
+    case T::AttesaDisco:
+        avvioAttesaDisco(std::move(s.lavoro_), std::move(s.dopo_));
         break;
     case T::Riaggancio:
         FermoTimeout();

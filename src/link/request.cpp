@@ -207,6 +207,14 @@ Seguito Seguito::AttesaEsterna(std::function<Seguito()> lavoro)
     return s;
 }
 
+Seguito Seguito::AttesaDisco(std::function<void()> lavoro, std::function<Seguito()> dopo)
+{
+    Seguito s(Tipo::AttesaDisco);
+    s.lavoro_ = std::move(lavoro);
+    s.dopo_ = std::move(dopo);
+    return s;
+}
+
 Seguito Seguito::poi(std::function<void()> f) &&
 {
     if (f)

@@ -7,6 +7,7 @@
 #include "platform/serial_port.h"
 
 #include <functional>
+#include <exception>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -131,6 +132,13 @@ public:
     // does not count over lavoro, and a count it stopped counts again in full
     // once lavoro hands back its decision, which the link then carries out.
     static Seguito AttesaEsterna(std::function<Seguito()> lavoro);
+    // The answer waits for the disk's syncs, which may wait behind every
+    // other program's writes: lavoro runs away from the loop, on a thread of
+    // its own, while the chain holds as in a pause (its time-out stopped, the
+    // send tick and the reply handling held, the keys kept, the window
+    // painting); then dopo, from the loop, and the link carries out what it
+    // returns. lavoro touches none of the program's state and throws nothing.
+    static Seguito AttesaDisco(std::function<void()> lavoro, std::function<Seguito()> dopo);
     // The code in flight is dropped and nothing else changes: a page's
     // process that ends clears what it left, while a poll's time-out and the
     // held send tick go on.
@@ -145,7 +153,7 @@ public:
     // (it sees what this one changed) and the link carries its decision out.
     Seguito poiDecide(std::function<Seguito()> decido) &&;
 
-    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Ripeto, Pausa, Come, Riaggancio, Ricollego, Attesa, Preso, AttesaEsterna, Dimentico };
+    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Ripeto, Pausa, Come, Riaggancio, Ricollego, Attesa, Preso, AttesaEsterna, AttesaDisco, Dimentico };
     Tipo tipo() const { return tipo_; }
     int codice() const { return codice_; }
     const Bytes& richiesta() const { return richiesta_; }
@@ -163,6 +171,7 @@ private:
     std::shared_ptr<Seguito> altrimenti_;
     double pausa_ = 0;
     std::function<Seguito()> dopo_;
+    std::function<void()> lavoro_;
     std::vector<std::function<void()>> poi_;
 };
 
@@ -199,6 +208,41 @@ auto InAttesaEsterna(F&& lavoro) -> std::invoke_result_t<F&>
         }));
         return std::move(*esito);
     }
+}
+
+// A page's own step outside any reply whose disk work waits for syncs (a set
+// of files written): lavoro, on a thread of its own, as Seguito::AttesaDisco;
+// then poi, from the loop, given what lavoro returned. What lavoro throws is
+// thrown from the loop as a reply handler's error; poi is not run then.
+template <class F, class G>
+void InAttesaDisco(F lavoro, G poi)
+{
+    using R = std::invoke_result_t<F&>;
+    struct Esito {
+        std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> valore{};
+        std::exception_ptr errore;
+    };
+    auto esito = std::make_shared<Esito>();
+    EseguoSeguito(Seguito::AttesaDisco(
+        [esito, lavoro = std::move(lavoro)]() mutable {
+            try {
+                if constexpr (std::is_void_v<R>)
+                    lavoro();
+                else
+                    esito->valore.emplace(lavoro());
+            } catch (...) {
+                esito->errore = std::current_exception();
+            }
+        },
+        [esito, poi = std::move(poi)]() mutable {
+            if (esito->errore)
+                std::rethrow_exception(esito->errore);
+            if constexpr (std::is_void_v<R>)
+                poi();
+            else
+                poi(std::move(*esito->valore));
+            return Seguito::Nessuno();
+        }));
 }
 
 // ---- May the send tick send ----

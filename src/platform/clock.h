@@ -50,6 +50,11 @@ public:
     virtual std::unique_ptr<Timer> createTimer() = 0;
     // Runs fn from the loop as soon as it is idle (used for receive events).
     virtual void post(std::function<void()> fn) = 0;
+    // Runs work on a thread of its own, then done from the loop: what waits
+    // for the disk (a sync may wait behind every other program's writes),
+    // which no handler may do. work touches nothing the loop's handlers use
+    // meanwhile, and throws nothing.
+    virtual void aside(std::function<void()> work, std::function<void()> done) = 0;
 };
 
 } // namespace gasecu

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -466,6 +467,24 @@ private:
 struct QtEventLoop::Impl {
     QElapsedTimer elapsed;
     QObject context;
+    std::mutex asideLock;
+    std::uint64_t asideNext = 0;
+    std::map<std::uint64_t, std::thread> asideThreads;
+    // the thread of one piece of work, once it has ended
+    void join(std::uint64_t id)
+    {
+        std::thread t;
+        {
+            const std::lock_guard<std::mutex> l(asideLock);
+            const auto it = asideThreads.find(id);
+            if (it == asideThreads.end())
+                return;
+            t = std::move(it->second);
+            asideThreads.erase(it);
+        }
+        if (t.joinable())
+            t.join();
+    }
 };
 
 QtEventLoop::QtEventLoop() : d_(std::make_unique<Impl>())
@@ -473,7 +492,7 @@ QtEventLoop::QtEventLoop() : d_(std::make_unique<Impl>())
     d_->elapsed.start();
 }
 
-QtEventLoop::~QtEventLoop() = default;
+QtEventLoop::~QtEventLoop() { finishAside(); }
 
 std::int64_t QtEventLoop::monotonicMicros() const
 {
@@ -509,6 +528,34 @@ std::unique_ptr<Timer> QtEventLoop::createTimer()
 void QtEventLoop::post(std::function<void()> fn)
 {
     QMetaObject::invokeMethod(&d_->context, std::move(fn), Qt::QueuedConnection);
+}
+
+void QtEventLoop::aside(std::function<void()> work, std::function<void()> done)
+{
+    const std::lock_guard<std::mutex> l(d_->asideLock);
+    const std::uint64_t id = ++d_->asideNext;
+    // The loop is this thread: what the work posts runs only once this returns.
+    d_->asideThreads.emplace(id, std::thread([this, id, work = std::move(work), done = std::move(done)]() mutable {
+        work();
+        work = nullptr;
+        post([this, id, done = std::move(done)] {
+            d_->join(id);
+            if (done)
+                done();
+        });
+    }));
+}
+
+void QtEventLoop::finishAside()
+{
+    std::map<std::uint64_t, std::thread> threads;
+    {
+        const std::lock_guard<std::mutex> l(d_->asideLock);
+        threads.swap(d_->asideThreads);
+    }
+    for (auto& [id, t] : threads)
+        if (t.joinable())
+            t.join();
 }
 
 std::unique_ptr<SerialPort> createQtSerialPort()

@@ -18,6 +18,10 @@ public:
     Clock& clock() override { return *this; }
     std::unique_ptr<Timer> createTimer() override;
     void post(std::function<void()> fn) override;
+    void aside(std::function<void()> work, std::function<void()> done) override;
+    // Waits for the work handed aside to end: the program ends after it,
+    // never in the middle of a write.
+    void finishAside();
 
 private:
     struct Impl;

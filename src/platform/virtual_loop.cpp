@@ -1,8 +1,8 @@
 #include "platform/virtual_loop.h"
 
-#include <utility>
-
 #include <cmath>
+#include <thread>
+#include <utility>
 
 namespace gasecu {
 
@@ -111,6 +111,12 @@ std::unique_ptr<Timer> VirtualLoop::createTimer()
 void VirtualLoop::post(std::function<void()> fn)
 {
     schedule(now_, Kind::Posted, std::move(fn));
+}
+
+void VirtualLoop::aside(std::function<void()> work, std::function<void()> done)
+{
+    std::thread(std::move(work)).join();
+    post(std::move(done));
 }
 
 std::uint64_t VirtualLoop::scheduleLine(std::int64_t atMicros, std::function<void()> fn)

@@ -26,6 +26,9 @@ public:
     Clock& clock() override { return *this; }
     std::unique_ptr<Timer> createTimer() override;
     void post(std::function<void()> fn) override;
+    // work on a thread of its own, as in the program, but ended before this
+    // returns: no virtual time passes over it, and done is posted.
+    void aside(std::function<void()> work, std::function<void()> done) override;
 
     // Runs everything due in the next ms milliseconds, then stops at now + ms.
     void advance(double ms);

@@ -10,6 +10,10 @@
 #include "link/request_codes.h"
 #include "sim/sim_ecu.h"
 
+#include <stdexcept>
+#include <string>
+#include <thread>
+
 using namespace gasecu;
 using namespace gasecu::test;
 
@@ -321,6 +325,66 @@ TEST(Richiesta, LaPausaELaSuaContabilita)
              EXPECT_FALSE(TimeoutAttivo()) << "the count the wait gave back is the ended request's";
              EXPECT_EQ(CodiceRichiesta, -1);
              EXPECT_TRUE(PossoInviare());
+         }},
+        {"a wait for the disk: its work off the loop, the link and the keys held until the loop hears its end",
+         [](BancoRichiesta& b, std::vector<std::string>& e) {
+             b.ecu->setMute(true);
+             b.invio({0x21, 0xA7}, 500);
+             const std::thread::id ciclo = std::this_thread::get_id();
+             EseguoSeguito(Seguito::AttesaDisco(
+                 [&e, ciclo] { e.push_back(std::this_thread::get_id() == ciclo ? "synced on the loop" : "synced aside"); },
+                 [&e] {
+                     e.push_back("after");
+                     return Seguito::Nessuno();
+                 }));
+             EXPECT_EQ(e, std::vector<std::string>{"synced aside"});
+             EXPECT_FALSE(TimeoutAttivo()) << "the disk's time is none of the ECU's";
+             ASSERT_FALSE(b.tasti.attese.empty());
+             EXPECT_TRUE(b.tasti.attese.back()) << "the keys are kept while the disk works";
+             EXPECT_TRUE(PausaInCorso());
+             b.loop.runPending();
+             EXPECT_EQ(e, (std::vector<std::string>{"synced aside", "after"}));
+             EXPECT_FALSE(b.tasti.attese.back());
+             EXPECT_TRUE(TimeoutAttivo());
+             b.loop.advance(1900);
+             EXPECT_EQ(CodiceRichiesta, 500) << "the time-out counts again in full after the wait";
+             b.loop.advance(200);
+             EXPECT_EQ(CodiceRichiesta, -1);
+         }},
+        {"a wait for the disk asked during a pause follows it",
+         [](BancoRichiesta& b, std::vector<std::string>& e) {
+             EseguoSeguito(Seguito::Pausa(1, [&e] {
+                 e.push_back("pause");
+                 return Seguito::Nessuno();
+             }));
+             EseguoSeguito(Seguito::AttesaDisco([&e] { e.push_back("synced"); }, [&e] {
+                 e.push_back("after");
+                 return Seguito::Nessuno();
+             }));
+             EXPECT_TRUE(e.empty()) << "the disk's work started during the pause";
+             b.loop.advance(1050);
+             EXPECT_EQ(e, (std::vector<std::string>{"pause", "synced", "after"}));
+             EXPECT_FALSE(b.tasti.attese.back());
+         }},
+        {"a wait for the disk dropped with the link still ends as its work does",
+         [](BancoRichiesta& b, std::vector<std::string>& e) {
+             EseguoSeguito(Seguito::AttesaDisco([] {}, [&e] {
+                 e.push_back("told");
+                 return Seguito::Nessuno();
+             }));
+             FermoComunicazione();
+             EXPECT_FALSE(b.tasti.attese.back()) << "the keys go back with the link";
+             b.loop.runPending();
+             EXPECT_EQ(e, std::vector<std::string>{"told"}) << "the page never learnt that its files are written";
+         }},
+        {"a page's step on the disk gives what its work found, or nothing when it threw",
+         [](BancoRichiesta& b, std::vector<std::string>& e) {
+             InAttesaDisco([] { return 7; }, [&e](int n) { e.push_back(std::to_string(n)); });
+             InAttesaDisco([]() -> int { throw std::runtime_error("disk"); }, [&e](int) { e.push_back("thrown"); });
+             b.loop.runPending();
+             EXPECT_EQ(e, std::vector<std::string>{"7"});
+             EXPECT_FALSE(PausaInCorso());
+             EXPECT_FALSE(b.tasti.attese.back());
          }},
         {"a step that throws still gives the count back",
          [](BancoRichiesta& b, std::vector<std::string>&) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace gasecu;
 
 TEST(QtEventLoop, BusyWaitReturnsAtTheDeadlineAndRunsNothing)
@@ -58,4 +62,48 @@ TEST(QtEventLoop, HandlerMayDestroyItsOwnTimer)
     t->restart(1);
     EXPECT_TRUE(processUntil([&] { return fired; }));
     processUntil([] { return false; }, 5);
+}
+
+// Work handed aside runs on a thread of its own while the loop goes on, and
+// what follows it runs on the loop's thread once it has ended; the program's
+// end waits for work still under way.
+TEST(QtEventLoop, WorkAsideRunsBesideTheLoopAndEndsOnIt)
+{
+    qtApp();
+    QtEventLoop loop;
+    const std::thread::id ciclo = std::this_thread::get_id();
+    std::atomic<bool> libero{false};
+    std::atomic<bool> finito{false};
+    std::thread::id lavoro, fine;
+    bool giro = false;
+    loop.aside(
+        [&] {
+            lavoro = std::this_thread::get_id();
+            // held until the loop has turned (for 3 s at most): the work does not stop it
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+            while (!libero && std::chrono::steady_clock::now() < limite)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            finito = true;
+        },
+        [&] { fine = std::this_thread::get_id(); });
+    loop.post([&] {
+        giro = true;
+        libero = true;
+    });
+    EXPECT_TRUE(processUntil([&] { return fine != std::thread::id(); }));
+    EXPECT_TRUE(giro);
+    EXPECT_NE(lavoro, ciclo);
+    EXPECT_EQ(fine, ciclo) << "what follows the work ran off the loop";
+
+    // the end waits for the work under way
+    std::atomic<bool> lento{false};
+    loop.aside(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            lento = true;
+        },
+        [] {});
+    loop.finishAside();
+    EXPECT_TRUE(lento);
+    EXPECT_TRUE(finito);
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 using namespace gasecu;
 
 TEST(VirtualLoop, TimersFireInTimeOrderAndRestartGivesFullInterval)
@@ -210,4 +213,23 @@ TEST(VirtualLoop, WaitsInsideItsEventsAreRecorded)
     EXPECT_EQ(told, want);
     EXPECT_EQ(loop.longestHandlerWaitMicros(), 30'000);
     VirtualLoop::setHandlerWaitWatcher(std::move(before));
+}
+
+// Work handed aside runs on a thread of its own, as in the program, and is
+// over when the call returns (no virtual time passes over it); what follows it
+// runs only from the loop, in its turn among what was posted before.
+TEST(VirtualLoop, WorkAsideRunsOffTheLoopAndItsEndComesFromTheLoop)
+{
+    VirtualLoop loop;
+    const std::thread::id ciclo = std::this_thread::get_id();
+    std::thread::id lavoro;
+    std::string order;
+    loop.post([&] { order += 'a'; });
+    loop.aside([&] { lavoro = std::this_thread::get_id(); }, [&] { order += 'b'; });
+    EXPECT_NE(lavoro, std::thread::id());
+    EXPECT_NE(lavoro, ciclo) << "the work ran on the loop's thread";
+    EXPECT_EQ(order, "") << "what follows the work ran before the loop did";
+    EXPECT_EQ(loop.monotonicMicros(), 0);
+    loop.runPending();
+    EXPECT_EQ(order, "ab");
 }
