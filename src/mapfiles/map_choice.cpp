@@ -153,31 +153,42 @@ QString ChiaveCampoVuoto(CampoMappa c)
     }
 }
 
-int SalvoCoppiaMappa(const fs::path& base)
+CoppiaDaSalvare CoppiaMappaDi(const fs::path& base)
+{
+    return {base,
+            PercorsoImmagineMappa(),
+            CartellaLavoro(),
+            ConfigurazioneCentralina.EstensioneMappa,
+            ConfigurazioneCentralina.EstensioneCopia,
+            FlagEdizione.RVM,
+            OggiProgramma()};
+}
+
+int ScrivoCoppiaMappa(const CoppiaDaSalvare& c)
 {
     QByteArray s19;
-    const int r = ContenutoMappaS19(PercorsoImmagineMappa(), OggiProgramma(), s19);
+    const int r = ContenutoMappaS19(c.immagine, c.data, s19);
     if (r != ConversioneRiuscita)
         return r;
     // The map and its raw copy are put in place as one set: whatever moment
     // the program is stopped at, the next start finds the old pair or the new
     // one. The old copy goes first, so a map never stands beside a copy of
     // another save, not even for a moment.
-    FileSet coppia(CartellaLavoro());
-    const fs::path copia = FileCoppiaMappa(base, ConfigurazioneCentralina.EstensioneCopia);
+    FileSet coppia(c.lavoro);
+    const fs::path copia = FileCoppiaMappa(c.base, c.estensioneCopia);
     std::error_code ec;
     if (fs::is_regular_file(copia, ec))
         coppia.remove(copia);
-    if (!coppia.write(FileCoppiaMappa(base, ConfigurazioneCentralina.EstensioneMappa), s19))
+    if (!coppia.write(FileCoppiaMappa(c.base, c.estensioneMappa), s19))
         return ConversioneErrore;
-    if (FlagEdizione.RVM) {
-        const auto immagine = readFileWhole(PercorsoImmagineMappa());
+    if (c.conCopia) {
+        const auto immagine = readFileWhole(c.immagine);
         if (!immagine || !coppia.write(copia, *immagine))
             return ConversioneErrore;
     }
     if (!coppia.commit())
         return ConversioneErrore;
-    CancelloFileLavoro(base);
+    CancelloFileLavoro(c.base);
     return ConversioneRiuscita;
 }
 

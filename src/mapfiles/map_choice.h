@@ -47,11 +47,22 @@ QString EstensioneCopiaEdizione();
 // Today by the program's clock.
 QDate OggiProgramma();
 
-// Writes the map image as the user map pair of base, as one set of files
-// (FileSet): the S-record file and, in the edition that keeps it, the raw
-// copy; elsewhere an old raw copy, which would not match the new map, goes.
-// ConversioneRiuscita, or the converter's error (ConversioneErrore when the raw
-// copy could not be written).
-int SalvoCoppiaMappa(const std::filesystem::path& base);
+// What a save of the map image as the user map pair of base writes, taken
+// from the program's state on the loop: ScrivoCoppiaMappa needs nothing else,
+// so that it can run on a thread of its own while the window goes on.
+struct CoppiaDaSalvare {
+    std::filesystem::path base, immagine, lavoro;
+    QString estensioneMappa, estensioneCopia;
+    bool conCopia = false; // the edition keeps the raw copy
+    QDate data;
+};
+CoppiaDaSalvare CoppiaMappaDi(const std::filesystem::path& base);
+// Writes the map image as the user map pair, as one set of files (FileSet):
+// the S-record file and, in the edition that keeps it, the raw copy;
+// elsewhere an old raw copy, which would not match the new map, goes. Its
+// syncs wait for the disk: a page runs it through InAttesaDisco.
+// ConversioneRiuscita, or the converter's error (ConversioneErrore when the
+// pair could not be written).
+int ScrivoCoppiaMappa(const CoppiaDaSalvare& coppia);
 
 } // namespace gasecu

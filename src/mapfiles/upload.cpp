@@ -10,6 +10,7 @@
 #include "mapfiles/user_maps.h"
 #include "params/write_queue.h"
 #include "platform/disk_room.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/services.h"
 #include "shell/conversions.h"
@@ -215,10 +216,13 @@ void ControlloreUpLoad::salvo()
         }
         UltimiPercorsi.SalvaOnline = PercorsoRelativoMappa(nomi);
         UltimiPercorsi.SalvaFileOnline = campi_.NomeOwlMod;
-        ScrivoImpostazioni(FileImpostazioni(),
-                           {{QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAONLINE"), UltimiPercorsi.SalvaOnline},
-                            {QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAFILEONLINE"), nomi.NomeFile}});
-
+        // The settings' syncs wait for the disk: on a thread of their own,
+        // then the read starts, once the map's folder is there.
+        const fs::path impostazioni = FileImpostazioni();
+        const QList<VoceProfilo> percorsi{
+            {QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAONLINE"), UltimiPercorsi.SalvaOnline},
+            {QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAFILEONLINE"), nomi.NomeFile}};
+        bool leggo = true;
         if (EsisteCoppiaMappa(b, ConfigurazioneCentralina.EstensioneMappa, EstensioneCopiaEdizione())) {
             vista_.beep();
             const QString nome = NomeMostratoMappa(nomi, ConfigurazioneCentralina.EstensioneMappa);
@@ -228,16 +232,35 @@ void ControlloreUpLoad::salvo()
                     LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_2")))) {
                 vista_.beep();
                 vista_.fuoco(VistaUpLoad::Fuoco::NomeOwlMod);
-                return;
+                leggo = false;
             }
         }
-        if (!createFolders(b.parent_path())) {
-            rifiuto(LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.1")));
-            return;
-        }
-        base_ = b;
-        // calibration mode 00: none running
-        CodaRichieste().scrivo(idlocale::ModoCalibrazione, {0x00}, CodiceRichiestaUpLoad).avvio();
+        struct Scritto {
+            ImpostazioniScritte impostazioni;
+            bool cartella = false;
+        };
+        InAttesaDisco(
+            [impostazioni, percorsi, cartella = leggo ? b.parent_path() : fs::path()] {
+                Scritto s;
+                s.impostazioni = ScrivoImpostazioniAParte(impostazioni, percorsi);
+                try {
+                    s.cartella = !cartella.empty() && createFoldersSynced(cartella);
+                } catch (...) {
+                }
+                return s;
+            },
+            [this, vivo = std::weak_ptr<bool>(vivo_), impostazioni, percorsi, leggo, b, rifiuto](const Scritto& s) {
+                DicoImpostazioniScritte(impostazioni, percorsi, s.impostazioni);
+                if (!leggo || vivo.expired())
+                    return;
+                if (!s.cartella) {
+                    rifiuto(LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.1")));
+                    return;
+                }
+                base_ = b;
+                // calibration mode 00: none running
+                CodaRichieste().scrivo(idlocale::ModoCalibrazione, {0x00}, CodiceRichiestaUpLoad).avvio();
+            });
     } catch (...) {
         rifiuto(LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.1")));
     }
@@ -264,31 +287,44 @@ void ControlloreUpLoad::letturaFinita()
     converto_->setEnabled(true);
 }
 
-bool ControlloreUpLoad::conversioneInAttesa() const { return converto_ && converto_->isEnabled(); }
+bool ControlloreUpLoad::conversioneInAttesa() const { return scrivendo_ || (converto_ && converto_->isEnabled()); }
 
 void ControlloreUpLoad::converto()
 {
     if (converto_)
         converto_->setEnabled(false);
     // Only a read this page asked for has a map to write.
-    bool errore = base_.empty();
-    if (!errore) {
-        // the map written is no time of the ECU's
-        errore = InAttesaEsterna([this] {
-            try {
-                const bool fallita = SalvoCoppiaMappa(base_) != ConversioneRiuscita;
-                std::error_code ec;
-                fs::remove(PercorsoImmagineMappa(), ec);
-                return fallita;
-            } catch (...) {
-                return true;
-            }
-        });
+    if (base_.empty()) {
+        mappaScritta(false);
+        return;
     }
+    // The map's syncs wait for the disk, behind whatever else is written
+    // there: on a thread of their own, the window painting and the keys kept.
+    scrivendo_ = true;
+    InAttesaDisco(
+        [coppia = CoppiaMappaDi(base_)] {
+            try {
+                const bool scritta = ScrivoCoppiaMappa(coppia) == ConversioneRiuscita;
+                std::error_code ec;
+                fs::remove(coppia.immagine, ec);
+                return scritta;
+            } catch (...) {
+                return false;
+            }
+        },
+        [this, vivo = std::weak_ptr<bool>(vivo_)](bool scritta) {
+            if (!vivo.expired())
+                mappaScritta(scritta);
+        });
+}
+
+void ControlloreUpLoad::mappaScritta(bool scritta)
+{
+    scrivendo_ = false;
     base_.clear();
     MappeLette = false;
-    vista_.segnalazione(errore ? LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.3"))
-                               : LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.4")));
+    vista_.segnalazione(!scritta ? LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.3"))
+                                 : LeggoTestoLingua(QStringLiteral("UpLoad"), QStringLiteral("SEGNALAZIONE1.4")));
     riempioAlbero(QString());
     iniVariabili();
     barra(false, false, 0, 80);

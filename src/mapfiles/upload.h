@@ -90,6 +90,7 @@ public:
     const AlberoMappe& albero() const { return albero_; }
     // "USER_MAPS\LPG" once a folder at or below a fuel node is chosen.
     const QString& cartellaCarburante() const { return carburante_; }
+    // The map read waits to be written, or is being written.
     bool conversioneInAttesa() const;
 
 private:
@@ -97,6 +98,8 @@ private:
     void riempioAlbero(const QString& daTrovare);
     void mostro() { vista_.mostroCampi(campi_); }
     void barra(bool visibile, bool abilitata, int valore, int massimo);
+    // The map read is written (or could not be): the page tells it and is free again.
+    void mappaScritta(bool scritta);
 
     VistaUpLoad& vista_;
     CampiUpLoad campi_;
@@ -108,6 +111,9 @@ private:
     bool registrato_ = false;
     bool chiestoCarburante_ = false; // the line asks for a fuel folder
     bool barraVisibile_ = false;
+    bool scrivendo_ = false; // the map read is being written
+    // while the controller lives: the end of a write it started is told to it alone
+    std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
 };
 
 } // namespace gasecu

@@ -53,47 +53,74 @@ void AvvisoImpostazioni(const QString& testo)
 }
 
 // A damaged settings file is told once: the next write finds a text file.
+void AvvisoDanno(const std::filesystem::path& copia)
+{
+    AvvisoImpostazioni(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_INI_DANNEGGIATO"))
+                       + QLatin1Char('\n') + QString::fromStdString(copia.string()));
+}
+
 bool ScrivoDicendoDanno(const std::filesystem::path& file, const QList<VoceProfilo>& voci)
 {
     std::filesystem::path copia;
     const bool scritto = ScrivoProfili(file, voci, &copia);
-    if (!copia.empty()) {
-        AvvisoImpostazioni(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_INI_DANNEGGIATO"))
-                           + QLatin1Char('\n') + QString::fromStdString(copia.string()));
-    }
+    if (!copia.empty())
+        AvvisoDanno(copia);
     return scritto;
+}
+
+// Why a settings file cannot even be read: the key of its text, or none.
+const char* PercheIllegibile(const std::filesystem::path& file)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (ec == std::errc::too_many_symbolic_link_levels)
+        return "INI_COLLEGAMENTO";
+    if (fs::is_directory(st))
+        return "INI_CARTELLA";
+    if (fs::exists(st) && !fs::is_regular_file(st))
+        return "INI_SPECIALE";
+    return nullptr;
 }
 
 } // namespace
 
-bool ScrivoImpostazioni(const std::filesystem::path& file, const QList<VoceProfilo>& voci)
+ImpostazioniScritte ScrivoImpostazioniAParte(const std::filesystem::path& file, const QList<VoceProfilo>& voci)
+{
+    ImpostazioniScritte esito;
+    for (const VoceProfilo& v : voci)
+        if (!ValoreProfiloAccettato(v.valore))
+            return esito;
+    // A link that leads back to itself would be replaced by a new file, and
+    // the cause never told: refused as the folder and the pipe are.
+    if (!PercheIllegibile(file))
+        esito.scritte = ScrivoProfili(file, voci, &esito.copiaDanneggiata);
+    return esito;
+}
+
+bool DicoImpostazioniScritte(const std::filesystem::path& file, const QList<VoceProfilo>& voci,
+                             const ImpostazioniScritte& esito)
 {
     for (const VoceProfilo& v : voci)
         if (!ValoreProfiloAccettato(v.valore)) {
             AvvisoImpostazioni(TestoValoreTroppoLungo(v.chiave, v.valore));
             return false;
         }
-    // A link that leads back to itself would be replaced by a new file, and
-    // the cause never told: refused as the folder and the pipe are.
-    const QString illeggibile = TestoFileImpostazioniIllegibile(file);
-    if (illeggibile.isEmpty() && ScrivoDicendoDanno(file, voci))
-        return true;
-    AvvisoImpostazioni(illeggibile.isEmpty() ? TestoImpostazioneNonScritta(file) : illeggibile);
-    return false;
+    if (!esito.copiaDanneggiata.empty())
+        AvvisoDanno(esito.copiaDanneggiata);
+    if (!esito.scritte)
+        AvvisoImpostazioni(TestoImpostazioneNonScritta(file));
+    return esito.scritte;
+}
+
+bool ScrivoImpostazioni(const std::filesystem::path& file, const QList<VoceProfilo>& voci)
+{
+    return DicoImpostazioniScritte(file, voci, ScrivoImpostazioniAParte(file, voci));
 }
 
 QString TestoFileImpostazioniIllegibile(const std::filesystem::path& file)
 {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status st = fs::status(file, ec);
-    const char* perche = nullptr;
-    if (ec == std::errc::too_many_symbolic_link_levels)
-        perche = "INI_COLLEGAMENTO";
-    else if (fs::is_directory(st))
-        perche = "INI_CARTELLA";
-    else if (fs::exists(st) && !fs::is_regular_file(st))
-        perche = "INI_SPECIALE";
+    const char* perche = PercheIllegibile(file);
     if (!perche)
         return {};
     return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_LETTURA_INI"))

@@ -57,4 +57,17 @@ QString TestoImpostazioneNonScritta(const std::filesystem::path& file);
 // Several keys of one file in one rewrite, told like ScrivoImpostazione.
 bool ScrivoImpostazioni(const std::filesystem::path& file, const QList<VoceProfilo>& voci);
 
+// The same write in two halves, for one made with other disk work away from
+// the loop (InAttesaDisco): ScrivoImpostazioniAParte writes and tells nothing
+// (it may run on a thread of its own); DicoImpostazioniScritte then tells,
+// from the loop, what ScrivoImpostazioni would have told, and returns whether
+// the keys were written. Both are given the same file and keys.
+struct ImpostazioniScritte {
+    bool scritte = false;
+    std::filesystem::path copiaDanneggiata; // where a file that was not text was kept
+};
+ImpostazioniScritte ScrivoImpostazioniAParte(const std::filesystem::path& file, const QList<VoceProfilo>& voci);
+bool DicoImpostazioniScritte(const std::filesystem::path& file, const QList<VoceProfilo>& voci,
+                             const ImpostazioniScritte& esito);
+
 } // namespace gasecu

@@ -19,12 +19,15 @@
 #include "params/ports.h"
 #include "params/map_read.h"
 #include "platform/files.h"
+#include "platform/sync_watch.h"
 #include "shell/language.h"
 #include "shell/settings.h"
 #include "sim/ecu_memory.h"
 #include "mapfiles/pages/map_pages_continuations.h"
 
 #include <map>
+#include <mutex>
+#include <thread>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -235,6 +238,41 @@ TEST(UpLoad, SavesTheEcuMemoryAsAUserMap)
         EXPECT_EQ(b.vista.campi.NomeCentralina, "C");
         EXPECT_EQ(b.vista.campi.NomeOwlMod, "test");
         EXPECT_EQ(b.vista.campi.ListaBLN1, QStringList{"test"});
+    }
+}
+
+// The syncs of the save (the last path in the settings, the map's folders,
+// the pair) wait for the disk, behind every other program's writes: none is
+// made on the loop, and the page tells the map saved only once they are over.
+TEST(UpLoad, TheSaveWaitsForTheDiskOffTheLoop)
+{
+    BancoUpLoad b{QStringLiteral("RVM")};
+    b.scelgo("USER_MAPS\\LPG");
+    b.nomi("A", "B", "C", "test");
+    struct Sync {
+        fs::path su;
+        bool nelCiclo, giaDetto;
+    };
+    std::vector<Sync> visti;
+    std::mutex lock;
+    const std::thread::id ciclo = std::this_thread::get_id();
+    const bool prima = writesSynced();
+    setWritesSynced(true);
+    setSyncWatcher([&](SyncKind, const fs::path& p) {
+        const std::lock_guard<std::mutex> l(lock);
+        visti.push_back({p, std::this_thread::get_id() == ciclo, b.vista.messaggio == BancoUpLoad::testo("SEGNALAZIONE1.4")});
+    });
+    b.upload.salvo();
+    const bool finito = b.finito();
+    setSyncWatcher({});
+    setWritesSynced(prima);
+    ASSERT_TRUE(finito);
+    EXPECT_EQ(b.vista.messaggio, BancoUpLoad::testo("SEGNALAZIONE1.4"));
+    for (const fs::path& f : {FileImpostazioni().parent_path(), b.cartellaC().parent_path(), b.cartellaC()})
+        EXPECT_TRUE(std::any_of(visti.begin(), visti.end(), [&](const Sync& v) { return v.su == f; })) << f << " never synced";
+    for (const Sync& v : visti) {
+        EXPECT_FALSE(v.nelCiclo) << v.su << " synced on the loop: the window stood still for it";
+        EXPECT_FALSE(v.giaDetto) << v.su << " synced after the page said the map was saved";
     }
 }
 

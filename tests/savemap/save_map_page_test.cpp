@@ -21,6 +21,7 @@
 #include "mapfiles/srecord.h"
 #include "platform/files.h"
 #include "platform/port.h"
+#include "platform/sync_watch.h"
 #include "shell/language.h"
 #include "shell/conversions.h"
 #include "shell/menu_state.h"
@@ -39,6 +40,8 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 using namespace gasecu;
@@ -258,7 +261,9 @@ TEST_F(PaginaSalvaOWL, SalvaLaCoppiaEProgrammaLaFlashDellaCentralina)
     EXPECT_EQ(UltimiPercorsi.SalvaOnline, "USER_MAPS\\LPG\\A\\B\\C");
     EXPECT_EQ(UltimiPercorsi.SalvaFileOnline, "test");
     EXPECT_EQ(fs::path(UltimaMappaSalvata.toStdString()), cartella() / "test");
-    // Locked while it is programmed: only leaving is offered.
+    // Locked while it is programmed, once the loop has told the page the pair
+    // is written: only leaving is offered.
+    loop.runPending();
     EXPECT_FALSE(pagina->SalvaF->isVisible());
     EXPECT_FALSE(pagina->NoF->isVisible());
     EXPECT_TRUE(pagina->Esci->isVisible());
@@ -302,6 +307,55 @@ TEST_F(PaginaSalvaOWL, SalvaLaCoppiaEProgrammaLaFlashDellaCentralina)
     EXPECT_FALSE(StatoMenu.MappeDaSalvare);
     EXPECT_FALSE(fs::exists(PercorsoImmagineMappa())) << "the saved map's work files go";
     EXPECT_EQ(CodicePagina, 0);
+}
+
+// The pair's syncs wait for the disk, behind every other program's writes
+// to it: they are made away from the loop, each on what the save wrote, and
+// the page goes on only once the loop is told they ended. The keys typed
+// meanwhile reach nothing.
+TEST_F(PaginaSalvaOWL, LaCoppiaSiSincronizzaFuoriDalCiclo)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scrivoNomi("A", "B", "C", "test");
+    struct Sync {
+        SyncKind tipo;
+        fs::path su;
+        bool nelCiclo;
+    };
+    std::vector<Sync> visti;
+    std::mutex lock;
+    const std::thread::id ciclo = std::this_thread::get_id();
+    const bool prima = writesSynced();
+    setWritesSynced(true);
+    setSyncWatcher([&](SyncKind k, const fs::path& p) {
+        const std::lock_guard<std::mutex> l(lock);
+        visti.push_back({k, p, std::this_thread::get_id() == ciclo});
+    });
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    setSyncWatcher({});
+    setWritesSynced(prima);
+    ASSERT_FALSE(visti.empty()) << "the pair was not synced";
+    for (const Sync& v : visti)
+        EXPECT_FALSE(v.nelCiclo) << v.su << " synced on the loop: the window stood still for it";
+    for (fs::path f : {cartella(), cartella().parent_path(), CartellaLavoro()})
+        EXPECT_TRUE(std::any_of(visti.begin(), visti.end(), [&](const Sync& v) { return v.tipo == SyncKind::Folder && v.su == f; }))
+            << f << ": the entries the save changed were not synced";
+    // the page is told once the loop runs; until then it is greyed, says
+    // what it waits for, and what is typed waits
+    EXPECT_TRUE(pagina->SalvaF->isVisible());
+    EXPECT_FALSE(pagina->isEnabled());
+    EXPECT_EQ(pagina->Segnalazione1->text(), testo("SALVO_MAPPA"));
+    QTest::keyClicks(pagina->NomeOwlMod, "xy");
+    EXPECT_EQ(pagina->NomeOwlMod->text(), "test");
+    loop.runPending();
+    EXPECT_FALSE(pagina->SalvaF->isVisible()) << "the page did not learn that the pair is written";
+    EXPECT_TRUE(pagina->NomeOwlMod->isReadOnly());
+    loop.advance(100);
+    EXPECT_EQ(pagina->NomeOwlMod->text(), "test");
+    ASSERT_TRUE(finito());
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("SEGNALAZIONE.9"));
 }
 
 TEST_F(PaginaSalvaOWL, LaDomandaPrimaDiSostituireUnaMappa)
@@ -399,6 +453,7 @@ TEST_F(PaginaSalvaOWL, UnSalvataggioFallitoLasciaLaVecchiaCoppiaENonProgramma)
     Risposte risposte{{tasto("SI"), tasto("OK")}};
     risposte.arma();
     QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    loop.runPending(); // the page learns from the loop that the pair could not be written
     ASSERT_TRUE(risposte.viste());
     EXPECT_EQ(risposte.testi[1], SostituiscoSegnaposto(LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_48"), "Fxx",
                                                        ConfigurazioneCentralina.EstensioneMappa));
@@ -673,6 +728,7 @@ TEST_P(ConIlSoftwareDelVariatore, UnioneInviata)
     scrivoNomi("A", "B", "C", "test");
     const std::size_t inizio = ecu->requests.size();
     QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    loop.runPending(); // the page learns from the loop that the pair is written
     const fs::path unione = CartellaProgramma / "MAP_VAR.tmp";
     if (!software) {
         ASSERT_TRUE(loop.runUntil([this] { return !pagina->controllore().inAttesaCollegamento(); }, 3000));
@@ -718,6 +774,7 @@ TEST_F(PaginaSalvaOWL, UnioneGuastaNonParte)
     scrivoNomi("A", "B", "C", "test");
     const std::size_t inizio = ecu->requests.size();
     QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    loop.runPending(); // the page learns from the loop that the pair is written
     ASSERT_TRUE(loop.runUntil([this] { return !pagina->controllore().inAttesaCollegamento(); }, 3000));
     const auto mappa = LeggoRighe(fileMappa("test"));
     ASSERT_TRUE(mappa.has_value());
@@ -750,6 +807,7 @@ TEST_P(CentralinaBloccata, ProgrammataSoloPerIlLivello)
     const std::size_t inizio = ecu->requests.size();
     QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
     EXPECT_TRUE(fs::exists(fileMappa("test")));
+    loop.runPending(); // the page learns from the loop that the pair is written
     if (programmata) {
         ASSERT_TRUE(finito());
         EXPECT_EQ(conta(inizio, {0x11, 0x01}), 1);

@@ -16,6 +16,7 @@
 #include "mapfiles/user_maps.h"
 #include "params/ports.h"
 #include "params/records.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/port.h"
 #include "platform/services.h"
@@ -345,9 +346,16 @@ void ControlloreSalvaOWL::salvo()
         vista_.segnalazione(Riga::Segnalazione1, testo(chiave));
         vista_.fuoco(VistaSalvaOWL::Fuoco::NomeOwlMod);
     };
-    bool programmo = false;
+    // What the disk is to take: the last path in the settings, and the pair
+    // once the fitter may replace the old one.
+    struct DaScrivere {
+        fs::path impostazioni;
+        QList<VoceProfilo> percorsi;
+        std::optional<CoppiaDaSalvare> coppia;
+    };
+    std::optional<DaScrivere> daScrivere;
     try {
-        // the fitter's answer and the disk's walk and writes are no time of the ECU's
+        // the fitter's answer and the disk's walk are no time of the ECU's
         InAttesaEsterna([&] {
             // What is missing is named, and the keys go where it is filled.
             const std::optional<CampoMappa> vuoto = PrimoCampoVuoto(campi_);
@@ -369,9 +377,10 @@ void ControlloreSalvaOWL::salvo()
             }
             UltimiPercorsi.SalvaOnline = PercorsoRelativoMappa(nomi);
             UltimiPercorsi.SalvaFileOnline = campi_.NomeOwlMod;
-            ScrivoImpostazioni(FileImpostazioni(),
-                               {{QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAONLINE"), UltimiPercorsi.SalvaOnline},
-                                {QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAFILEONLINE"), nomi.NomeFile}});
+            daScrivere = DaScrivere{FileImpostazioni(),
+                                    {{QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAONLINE"), UltimiPercorsi.SalvaOnline},
+                                     {QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAFILEONLINE"), nomi.NomeFile}},
+                                    std::nullopt};
             // The fine-tuning page's pending corrections belong to the map being saved.
             AzzeroCorrezioniModello();
             const fs::path b = *base;
@@ -389,25 +398,62 @@ void ControlloreSalvaOWL::salvo()
                     return;
                 }
             }
-            if (!createFolders(b.parent_path())) {
-                errore("SEGNALAZIONE1.1");
-                return;
-            }
-            // The old pair is replaced only once the new map is complete.
-            if (SalvoCoppiaMappa(b) != ConversioneRiuscita) {
-                vista_.beep();
-                vista_.informo(conEstensione(segnalazioni("SEGNALAZIONE_48")), segnalazioni("TITOLO_1"));
-                fineScelta();
-                return;
-            }
-            programmo = true;
+            daScrivere->coppia = CoppiaMappaDi(b);
         });
     } catch (...) {
         errore("SEGNALAZIONE1.1");
         return;
     }
-    if (!programmo)
+    if (!daScrivere)
         return;
+    // The old pair is replaced only once the new map is complete. The syncs
+    // of both writes wait for the disk, behind whatever else is written
+    // there: on a thread of their own, the window painting and the keys kept.
+    struct Scritto {
+        ImpostazioniScritte impostazioni;
+        std::optional<int> coppia; // none when its folder could not be made
+    };
+    const bool salvo = daScrivere->coppia.has_value();
+    if (salvo) {
+        // greyed from the press, saying what it waits for
+        vista_.segnalazione(Riga::Segnalazione1, testo("SALVO_MAPPA"));
+        vista_.inizioProcesso();
+    }
+    InAttesaDisco(
+        [d = *daScrivere] {
+            Scritto s;
+            s.impostazioni = ScrivoImpostazioniAParte(d.impostazioni, d.percorsi);
+            try {
+                if (d.coppia && createFoldersSynced(d.coppia->base.parent_path()))
+                    s.coppia = ScrivoCoppiaMappa(*d.coppia);
+            } catch (...) {
+                s.coppia.reset();
+            }
+            return s;
+        },
+        [this, vivo = std::weak_ptr<bool>(vivo_), d = *daScrivere, salvo](const Scritto& s) {
+            DicoImpostazioniScritte(d.impostazioni, d.percorsi, s.impostazioni);
+            if (salvo && !vivo.expired())
+                coppiaScritta(s.coppia);
+        });
+}
+
+void ControlloreSalvaOWL::coppiaScritta(std::optional<int> esito)
+{
+    vista_.fineProcesso();
+    vista_.segnalazione(Riga::Segnalazione1, QString());
+    if (!esito) {
+        vista_.beep();
+        vista_.segnalazione(Riga::Segnalazione1, testo("SEGNALAZIONE1.1"));
+        vista_.fuoco(VistaSalvaOWL::Fuoco::NomeOwlMod);
+        return;
+    }
+    if (*esito != ConversioneRiuscita) {
+        vista_.beep();
+        vista_.informo(conEstensione(segnalazioni("SEGNALAZIONE_48")), segnalazioni("TITOLO_1"));
+        fineScelta();
+        return;
+    }
     if (guidata_ || FlagEdizione.RVM || !ConfigurazioneCentralina.LockHard) {
         seInvio();
         return;

@@ -148,6 +148,9 @@ private:
     void mostro() { vista_.mostroCampi(campi_); }
     void tasti(std::initializer_list<Tasto> mostrati, std::initializer_list<Tasto> nascosti);
     void fineScelta(); // back to the choice after a failed save
+    // The pair is written (ScrivoCoppiaMappa's result; none when its folder
+    // could not be made): the programming follows, or the failure is told.
+    void coppiaScritta(std::optional<int> esito);
     void listaHome();
     void ridisegnoHome();
     void abilitoHome(bool abilitata);
@@ -177,6 +180,8 @@ private:
     bool registrato_ = false;
     bool chiusa_ = false;
     std::unique_ptr<Timer> possoProg_;
+    // while the controller lives: the end of a save it started is told to it alone
+    std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);
 };
 
 } // namespace gasecu
