@@ -68,7 +68,7 @@ bool RicevoParteMappa(const Bytes& r)
 
     lm.ParoleRichieste = 0;
     QString errore;
-    if (!writeFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(lm.Parole), &errore))
+    if (!writeWorkFileWhole(PercorsoImmagineMappa(), CreoImmagineMappa(lm.Parole), &errore))
         throw RispostaNonValida(errore.toStdString());
     lm.Parole.clear();
     // The diagnostic copy belongs to the image just replaced.

@@ -180,7 +180,9 @@ unsigned modeForFile(const fs::path& file)
     return 0666 & ~mask;
 }
 
-bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* error)
+namespace {
+
+bool writeWhole(const fs::path& file, const QByteArray& contents, QString* error, bool attendoDisco)
 {
     diskStep();
     const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
@@ -195,7 +197,7 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
     const fs::path tmp(buf.data());
     const mode_t mode = modeForFile(file);
     bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, contents.constData(), contents.size())
-        && (!sincronizzo || syncOpen(fd));
+        && (!attendoDisco || syncOpen(fd));
     if (!ok)
         setError(error, errnoText(file));
     if (::close(fd) != 0 && ok) {
@@ -216,7 +218,7 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
         return false;
     }
     // The rename itself must reach the disk too.
-    const int dfd = sincronizzo ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+    const int dfd = attendoDisco ? ::open(folder.c_str(), O_RDONLY | O_DIRECTORY) : -1;
     if (dfd >= 0) {
         syncOpen(dfd);
         ::close(dfd);
@@ -225,6 +227,18 @@ bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* e
         w(file);
     diskStep();
     return true;
+}
+
+} // namespace
+
+bool writeFileWhole(const fs::path& file, const QByteArray& contents, QString* error)
+{
+    return writeWhole(file, contents, error, sincronizzo);
+}
+
+bool writeWorkFileWhole(const fs::path& file, const QByteArray& contents, QString* error)
+{
+    return writeWhole(file, contents, error, false);
 }
 
 int openRegularFile(const fs::path& file, QString* error)

@@ -26,6 +26,11 @@ std::optional<std::filesystem::path> childPath(const std::filesystem::path& fold
 // Writes the whole file through a temporary file in the same folder and a
 // rename, so a crash or a full disk never leaves half a file.
 bool writeFileWhole(const std::filesystem::path& file, const QByteArray& contents, QString* error = nullptr);
+// The same for a work file that no later start reads (the map image, a
+// download file, a merge: each start removes them): whole, but never synced,
+// since a sync would only wait for the disk, behind every other program's
+// writes.
+bool writeWorkFileWhole(const std::filesystem::path& file, const QByteArray& contents, QString* error = nullptr);
 // Told of each file writeFileWhole has put in place, after its rename; tests
 // watch the disk through it. An empty function stops the telling.
 void setFileWriteWatcher(std::function<void(const std::filesystem::path&)> watcher);

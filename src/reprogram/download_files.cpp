@@ -267,7 +267,8 @@ bool ConvertoS19InAppoggio(const fs::path& sorgente, const QString& secondoFile,
         const QString conteggio = esadecimale(unsigned(somme.size() / 2 + 1), 2);
         scrivo(QStringLiteral("S8") + conteggio + somme + CalcoloChecksumS19(conteggio + somme));
     }
-    return writeFileWhole(destinazione, uscita);
+    // the download file is the program's own, in its work folder
+    return writeWorkFileWhole(destinazione, uscita);
 }
 
 RegoleScarico RegoleMappa(bool conFine)

@@ -58,9 +58,10 @@ std::optional<QStringList> LeggoRighe(const std::filesystem::path& file);
 // (S2 from 0xFBFF0 on left out, the S2 line at 0xE0000 carrying the text as hex
 // codes from character 19), the S1 lines of an additional file when asked, and
 // the closing S8 line with the XOR sums when no second download file follows.
-// The target is written whole through a temporary file. False, with nothing
-// written, when a file is missing or a line of the source or the additional
-// file is not a whole S-record.
+// The target, a work file (PercorsoFileScaricoMappa), is written whole
+// through a temporary file, and not synced: no later start reads it. False,
+// with nothing written, when a file is missing or a line of the source or the
+// additional file is not a whole S-record.
 bool ConvertoS19InAppoggio(const std::filesystem::path& sorgente, const QString& secondoFile,
                            const std::filesystem::path& destinazione, const QString& testo, bool conAggiuntivo,
                            const std::filesystem::path& aggiuntivo);

@@ -95,7 +95,7 @@ fs::path UniscoFileS19(const fs::path& mappa, const fs::path& software)
             uscita += riga.toLatin1() + "\r\n";
     uscita += fine.toLatin1() + "\r\n";
     // Written whole or not at all: a half merge is never there to be sent.
-    if (!writeFileWhole(risultato, uscita))
+    if (!writeWorkFileWhole(risultato, uscita))
         fs::remove(risultato, ec);
     return risultato;
 }
