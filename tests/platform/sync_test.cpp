@@ -228,6 +228,16 @@ const Scrittura Scritture[] = {
          EXPECT_NE(su(v, 0), d / "M.INI");
          return std::vector<Visto>{{SyncKind::File, su(v, 0), "old"}, {SyncKind::Folder, d, "new"}};
      }},
+    {"WorkFile", "a work file no later start reads: whole, and never synced (a sync would only wait for the disk)",
+     [](const fs::path& d) {
+         TempFolder::put(d / "OWLMAPPA.TMP", "old");
+         return std::function<std::string()>([] { return std::string(); });
+     },
+     [](const fs::path& d) {
+         ASSERT_TRUE(writeWorkFileWhole(d / "OWLMAPPA.TMP", "new"));
+         EXPECT_EQ(TempFolder::get(d / "OWLMAPPA.TMP"), "new");
+     },
+     [](const fs::path&, const std::vector<Visto>&) { return std::vector<Visto>{}; }},
     {"KeptCopy", "a copy kept beside a damaged file: its data before it takes its name",
      [](const fs::path& d) {
          TempFolder::put(d / "S.INI", "damaged");
