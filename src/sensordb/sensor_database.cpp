@@ -625,14 +625,46 @@ QString TestoValoreIllegibile(const fs::path& file, const QString& tabella, cons
     return conFile(testo("ERRORE_VALORE").arg(tabella, riga, colonna, come), nomeFile(file));
 }
 
+namespace {
+
+// The guards holding the sensor database open, and what the open connection was asked for.
+struct SensoriTenuti {
+    int guardie = 0;
+    fs::path cartella;
+    QString nomeFile;
+};
+
+SensoriTenuti& sensoriTenuti()
+{
+    static SensoriTenuti t;
+    return t;
+}
+
+} // namespace
+
 bool AproDatabaseSensori(const fs::path& cartella, const QString& nomeFile, QString* errore)
 {
-    return aproConSchema(DatabaseSensori, cartella, "SENSORI", nomeFile, TabelleDatabaseSensori, errore);
+    SensoriTenuti& t = sensoriTenuti();
+    if (t.guardie > 0 && DatabaseSensori && t.cartella == cartella && t.nomeFile == nomeFile)
+        return true;
+    const bool aperto = aproConSchema(DatabaseSensori, cartella, "SENSORI", nomeFile, TabelleDatabaseSensori, errore);
+    t.cartella = cartella;
+    t.nomeFile = nomeFile;
+    return aperto;
 }
 
 void ChiudoDatabaseSensori()
 {
-    DatabaseSensori.reset();
+    if (sensoriTenuti().guardie == 0)
+        DatabaseSensori.reset();
+}
+
+TengoDatabaseSensori::TengoDatabaseSensori() { ++sensoriTenuti().guardie; }
+
+TengoDatabaseSensori::~TengoDatabaseSensori()
+{
+    if (--sensoriTenuti().guardie == 0)
+        DatabaseSensori.reset();
 }
 
 bool PreparoTabelleCentraline(const fs::path& cartella, const QString& nomeFile, QString* errore)

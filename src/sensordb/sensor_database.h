@@ -28,6 +28,18 @@ inline std::optional<Database> ArchivioAcquisizioni;
 // handle is then empty. A repair that lost rows is told to the user at once.
 bool AproDatabaseSensori(const std::filesystem::path& cartella, const QString& nomeFile, QString* errore = nullptr);
 void ChiudoDatabaseSensori();
+// Holds the sensor database open over work made of many lookups (a page's
+// load), each of which opens and closes it: inside it, an open of the same
+// file finds the connection there and a close leaves it, and the last guard
+// to end closes it. Each open checks and upgrades the whole file: once for
+// the work, not once a lookup.
+class TengoDatabaseSensori {
+public:
+    TengoDatabaseSensori();
+    ~TengoDatabaseSensori();
+    TengoDatabaseSensori(const TengoDatabaseSensori&) = delete;
+    TengoDatabaseSensori& operator=(const TengoDatabaseSensori&) = delete;
+};
 
 // The same for the tables ECU and AIDED_PROCEDURE only, on DatabaseCentraline.
 // An existing file whose table ECU or its columns CodiceDE and Tipo are missing

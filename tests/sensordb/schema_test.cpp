@@ -125,6 +125,34 @@ TEST_F(SchemaTest, FromNothingEveryTableAndIndexAsDescribedAndSecondOpenChangesN
     EXPECT_EQ(schemaSql(db), prima);
 }
 
+// A page's load makes many lookups, each opening and closing the database:
+// held over them, the file is opened, checked and upgraded once, and closed
+// when the last guard ends. Another file is still opened for itself.
+TEST_F(SchemaTest, HeldOverManyLookupsTheFileIsOpenedOnce)
+{
+    {
+        const TengoDatabaseSensori tengo;
+        ASSERT_TRUE(AproDatabaseSensori(cartella, "SENSORIQKD.MDB"));
+        // a temporary table lives as long as its connection
+        ASSERT_TRUE(DatabaseSensori->exec(QStringLiteral("CREATE TEMP TABLE tenuta (x)")));
+        ChiudoDatabaseSensori();
+        ASSERT_TRUE(DatabaseSensori) << "a lookup's close inside the guard closed the database";
+        {
+            const TengoDatabaseSensori dentro;
+            ASSERT_TRUE(AproDatabaseSensori(cartella, "SENSORIQKD.MDB"));
+            EXPECT_TRUE(DatabaseSensori->query(QStringLiteral("SELECT count(*) FROM temp.tenuta")).isActive())
+                << "the file was opened again inside the guard";
+            ChiudoDatabaseSensori();
+        }
+        EXPECT_TRUE(DatabaseSensori) << "an inner guard's end closed what the outer one holds";
+        ASSERT_TRUE(AproDatabaseSensori(cartella, "SENSORIVESTOL.MDB"));
+        EXPECT_FALSE(DatabaseSensori->query(QStringLiteral("SELECT count(*) FROM temp.tenuta")).isActive())
+            << "another file was given the connection of the first";
+        ChiudoDatabaseSensori();
+    }
+    EXPECT_FALSE(DatabaseSensori) << "the guard's end leaves the database open";
+}
+
 TEST_F(SchemaTest, IndexNamesAreDistinctInTheFile)
 {
     QSet<QString> nomi;

@@ -21,6 +21,7 @@
 #include "params/codec.h"
 #include "params/write_queue.h"
 #include "platform/port.h"
+#include "sensordb/sensor_database.h"
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/engine_units.h"
@@ -491,6 +492,8 @@ void T_Impianto::impostoQuieto(QComboBox* lista, int indice)
 
 void T_Impianto::carico()
 {
+    // the page's many lookups on one open of the sensor database
+    const TengoDatabaseSensori sensori;
     const auto& cc = ConfigurazioneCentralina;
     const bool guidata = StatoProceduraGuidata.ProceduraGuidata;
     CodicePagina = std::uint8_t(CodiceDi(Pagina::T_Impianto));
