@@ -7,9 +7,11 @@
 #include "platform/services.h"
 #include "shell/navigation.h"
 #include "shell/startup.h"
+#include "shell/style.h"
 #include "sim/ecu_models.h"
 #include "sim/pty_server.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTest>
@@ -86,6 +88,9 @@ ProgrammaBench::ProgrammaBench(const std::string& porta, const QList<VoceProfilo
     voci.append(impostazioni);
     ScrivoProfili(cartella / "CORVANEQKD.INI", voci);
 
+    // the program's own style, as main() sets it: it greys a picture once
+    if (!dynamic_cast<StileProgramma*>(QApplication::style()))
+        QApplication::setStyle(new StileProgramma);
     static QtEventLoop loop;
     servizi().loop = &loop;
     servizi().creoPorta = [this] { return PortaCronometrata(createQtSerialPort(), tempi_); };
@@ -106,6 +111,8 @@ ProgrammaBench::ProgrammaBench(const std::string& porta, const QList<VoceProfilo
         std::fprintf(stderr, "the program did not start\n");
         return;
     }
+    // as main() does once the window is drawn
+    finestra->ImpostoIconaMDI();
     finestra_ = std::move(finestra);
 }
 
