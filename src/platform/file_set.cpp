@@ -2,6 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/leftovers.h"
+#include "platform/services.h"
 #include "platform/sync_watch.h"
 
 #include <QDebug>
@@ -250,6 +251,30 @@ bool syncFolderTree(const fs::path& root)
     for (auto f = folders.rbegin(); f != folders.rend(); ++f)
         if (!syncEntry(*f, true))
             return false;
+    return true;
+}
+
+bool removeWorkFile(const fs::path& file)
+{
+    std::error_code ec;
+    if (fs::symlink_status(file, ec).type() == fs::file_type::not_found)
+        return true;
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    std::vector<char> name = hiddenName(folder, file);
+    const int fd = ::mkstemp(name.data());
+    const fs::path aside(name.data());
+    if (fd >= 0)
+        ::close(fd);
+    if (fd < 0 || ::rename(file.c_str(), aside.c_str()) != 0) {
+        if (fd >= 0)
+            ::unlink(aside.c_str());
+        fs::remove(file, ec);
+        return false;
+    }
+    if (EventLoop* loop = servizi().loop)
+        loop->aside([aside] { ::unlink(aside.c_str()); }, [] {});
+    else
+        ::unlink(aside.c_str());
     return true;
 }
 

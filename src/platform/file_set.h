@@ -98,6 +98,14 @@ bool syncFolderEntries(const std::filesystem::path& folder);
 bool createFoldersSynced(const std::filesystem::path& folder);
 bool syncFolderTree(const std::filesystem::path& root);
 
+// A work file removed without the loop waiting for the disk (on a disk
+// mounted with discard, freeing a file's blocks waits for the device):
+// renamed at once to one of the program's leftover names beside it, so that
+// nothing finds it by its name any more and the next start clears it if this
+// run does not, then unlinked on a thread of its own. False when it was there
+// and could not be renamed (then it is removed where it stands).
+bool removeWorkFile(const std::filesystem::path& file);
+
 // Tests: told at each step that changes the disk (before and after a whole
 // file is written, each move of a set, each file of a folder copied or
 // removed), so that a test can stop the program there. Empty stops it.

@@ -1,5 +1,7 @@
 #include "shell/navigation.h"
 
+#include "platform/file_set.h"
+
 #include "shell/conversions.h"
 #include "shell/file_utils.h"
 #include "shell/menu_opening.h"
@@ -267,10 +269,9 @@ void TolgoFileDiLavoroMappe()
     for (const QString& n : {FileMappaUnita, FileImmagineMappa, FileDiagnosiMappa}) {
         const auto p = CartellaProgramma / n.toStdString();
         if (TrovoFile(p, AttributoNormale)) {
-            for (const QString& reale : ElencoFile(CartellaProgramma, n)) {
-                std::error_code ec;
-                std::filesystem::remove(CartellaProgramma / reale.toStdString(), ec);
-            }
+            // not waited for: on a busy disk freeing a file's blocks can take a tenth of a second
+            for (const QString& reale : ElencoFile(CartellaProgramma, n))
+                removeWorkFile(CartellaProgramma / reale.toStdString());
         }
     }
 }

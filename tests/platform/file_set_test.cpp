@@ -4,7 +4,9 @@
 #include "platform/files.h"
 #include "platform/disk_room.h"
 #include "platform/leftovers.h"
+#include "platform/services.h"
 #include "platform/sync_watch.h"
+#include "platform/virtual_loop.h"
 #include "temp_folder.h"
 #include "../support/interruptions.h"
 #include "../support/other_user.h"
@@ -460,3 +462,44 @@ TEST(SpazioSulDisco, ChiedeTuttoQuelloCheServe)
 }
 
 } // namespace
+
+namespace gasecu {
+namespace {
+
+// A loop whose work aside waits until the test lets it run: what the loop
+// does meanwhile comes first, as it may in the program.
+struct CicloCheTrattiene : VirtualLoop {
+    std::vector<std::function<void()>> trattenuti;
+    void aside(std::function<void()> work, std::function<void()> done) override
+    {
+        trattenuti.push_back([this, work = std::move(work), done = std::move(done)]() mutable {
+            VirtualLoop::aside(std::move(work), std::move(done));
+        });
+    }
+};
+
+// A work file goes from its name at once, and its blocks are freed away from
+// the loop: a file written under the same name meanwhile is kept, and
+// nothing of the old one is left once the work has run.
+TEST(FileDiLavoro, ToltoSubitoDalSuoNomeELiberatoFuoriDalCiclo)
+{
+    TempFolder t;
+    TempFolder::put(t / "OWLMAPPA.TMP", "old image");
+    CicloCheTrattiene ciclo;
+    EventLoop* prima = servizi().loop;
+    servizi().loop = &ciclo;
+    EXPECT_TRUE(removeWorkFile(t / "OWLMAPPA.TMP"));
+    EXPECT_FALSE(fs::exists(t / "OWLMAPPA.TMP")) << "still found by its name";
+    EXPECT_EQ(ciclo.trattenuti.size(), 1u) << "its blocks were freed on the loop";
+    TempFolder::put(t / "OWLMAPPA.TMP", "new image");
+    for (auto& w : ciclo.trattenuti)
+        w();
+    ciclo.runPending();
+    servizi().loop = prima;
+    EXPECT_EQ(TempFolder::get(t / "OWLMAPPA.TMP"), "new image");
+    EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), fs::directory_iterator()), 1) << "the old file left beside it";
+    EXPECT_TRUE(removeWorkFile(t / "MISSING.TMP"));
+}
+
+} // namespace
+} // namespace gasecu
