@@ -11,6 +11,8 @@
 #include "shell/menu_state.h"
 #include "shell/ui.h"
 
+#include "platform/file_set.h"
+
 #include <QCloseEvent>
 #include <QFont>
 #include <QLabel>
@@ -71,9 +73,9 @@ void LeggoOwl::avvioLettura()
     StatoMenu.MappeDaSalvare = false;
     StatoMenu.DiagnosiModificata = false;
     Segnalazione->setText(LeggoTestoLingua(Sezione, QStringLiteral("SEGNALAZIONE.0")));
-    std::error_code ec;
-    std::filesystem::remove(PercorsoImmagineMappa(), ec);
-    std::filesystem::remove(PercorsoDiagnosiMappa(), ec);
+    // work files: not waited for
+    removeWorkFile(PercorsoImmagineMappa());
+    removeWorkFile(PercorsoDiagnosiMappa());
 
     const Bytes prima = AvvioLetturaMappa(0xE0000, 0xE1F3F);
     BarraLettura->setRange(0, RichiesteLetturaMappa());

@@ -13,6 +13,7 @@
 #include "params/flow.h"
 #include "params/map_read.h"
 #include "params/write_queue.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/ini_profile.h"
 #include "reprogram/download_files.h"
@@ -81,9 +82,9 @@ QLabel* etichetta(QWidget* g, const QString& nome)
 // The map image read before belongs to another map now.
 void cancelloImmagineMappa()
 {
-    std::error_code ec;
-    fs::remove(PercorsoImmagineMappa(), ec);
-    fs::remove(PercorsoDiagnosiMappa(), ec);
+    // work files: not waited for
+    removeWorkFile(PercorsoImmagineMappa());
+    removeWorkFile(PercorsoDiagnosiMappa());
     MappeLette = false;
 }
 
