@@ -211,14 +211,6 @@ void EseguoSeguito(Seguito s)
         AvvioRichiesta(s.codice_, s.richiesta_);
         InvioDiretto(s.richiesta_, s.timeoutMs_);
         break;
-    case T::InvioTrama:
-        AvvioRichiesta(s.codice_, s.richiesta_.size() > 3 ? Bytes{s.richiesta_[3]} : Bytes{});
-        InvioTrama(s.richiesta_);
-        FermoTimeout();
-        if (s.timeoutMs_ > 0)
-            ImpostoTimeout(s.timeoutMs_);
-        AvvioTimeout();
-        break;
     case T::Prossima:
         if (!InvioProssimaRichiesta(*s.lista_) && s.altrimenti_)
             EseguoSeguito(std::move(*s.altrimenti_));

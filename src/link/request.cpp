@@ -121,15 +121,6 @@ Seguito Seguito::Invio(Bytes richiesta, int codice, int timeoutMs)
 
 Seguito Seguito::InvioStesso(Bytes richiesta, int timeoutMs) { return Invio(std::move(richiesta), CodiceRichiesta, timeoutMs); }
 
-Seguito Seguito::InvioTramaFatta(Bytes trama, int timeoutMs)
-{
-    Seguito s(Tipo::InvioTrama);
-    s.richiesta_ = std::move(trama);
-    s.codice_ = CodiceRichiesta;
-    s.timeoutMs_ = timeoutMs;
-    return s;
-}
-
 Seguito Seguito::Prossima(ListaRichieste& lista, Seguito finita)
 {
     Seguito s(Tipo::Prossima);

@@ -92,8 +92,6 @@ public:
     static Seguito Invio(Bytes richiesta, int codice, int timeoutMs = -1);
     // The same under the code in flight.
     static Seguito InvioStesso(Bytes richiesta, int timeoutMs = -1);
-    // A frame already framed, sent now under the code in flight with its time-out.
-    static Seguito InvioTramaFatta(Bytes trama, int timeoutMs = -1);
     // The next entry of a request list, under its code and time-out; when the
     // list has none, what finita says.
     static Seguito Prossima(ListaRichieste& lista, Seguito finita);
@@ -145,7 +143,7 @@ public:
     // (it sees what this one changed) and the link carries its decision out.
     Seguito poiDecide(std::function<Seguito()> decido) &&;
 
-    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Ripeto, Pausa, Come, Riaggancio, Ricollego, Attesa, Preso, AttesaEsterna, Dimentico };
+    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, Prossima, Accodo, Ripeto, Pausa, Come, Riaggancio, Ricollego, Attesa, Preso, AttesaEsterna, Dimentico };
     Tipo tipo() const { return tipo_; }
     int codice() const { return codice_; }
     const Bytes& richiesta() const { return richiesta_; }

@@ -92,7 +92,8 @@ Seguito GestiscoRispostaResetCentralina(const Bytes& dati)
             return Seguito::Pausa(TipoRichiesta::RiavvioCentralina, [] { return Seguito::Riaggancio(codiceprocesso::RiconnessioneMappaAvvio); });
         case codicecollegamento::ResetDopoRifiutoAvvio:
             // becomes -1 at the initialisation
-            return Seguito::Come(codice + 1, Seguito::Pausa(TipoRichiesta::RiavvioCentralina, [] { return Seguito::Ricollego(); }));
+            return Seguito::Come(codicecollegamento::RiavvioDopoRifiutoAvvio,
+                                 Seguito::Pausa(TipoRichiesta::RiavvioCentralina, [] { return Seguito::Ricollego(); }));
         case codiceprocesso::SemeCancellazione:
         case codiceprocesso::ResetCancellazione:
             // the page may stop the erase here, after its rounds of refused seeds

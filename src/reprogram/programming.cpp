@@ -87,8 +87,8 @@ static_assert(righeInOrdine(), "one row per step, in the order of Fase");
 namespace cp = codiceprocesso;
 constexpr const std::array<int, NumeroProcessi>& codiciDi(Fase f) { return Tabella[static_cast<int>(f)].codici; }
 static_assert(codiciDi(Fase::Seme) == std::array{cp::SemeMappa, cp::SemeCaricatore, cp::SemeSalvaMappa, cp::SemeMappaAvvio, cp::SemeCancellazione});
-static_assert(codiciDi(Fase::Chiave) == std::array{cp::Chiave(cp::SemeMappa), cp::Chiave(cp::SemeCaricatore), cp::Chiave(cp::SemeSalvaMappa),
-                                                 cp::Chiave(cp::SemeMappaAvvio), cp::Chiave(cp::SemeCancellazione)});
+static_assert(codiciDi(Fase::Chiave) == std::array{cp::ChiaveMappa, cp::ChiaveCaricatore, cp::ChiaveSalvaMappa, cp::ChiaveMappaAvvio, cp::ChiaveCancellazione});
+static_assert(codiciDi(Fase::Tester) == std::array{cp::TesterMappa, cp::TesterCaricatore, cp::TesterSalvaMappa, cp::TesterMappaAvvio, cp::TesterCancellazione});
 static_assert(codiciDi(Fase::Informazioni)[0] == cp::InformazioniMappa);
 static_assert(codiciDi(Fase::Reset) == std::array{cp::ResetMappa, -1, cp::ResetSalvaMappa, cp::ResetMappaAvvio, cp::ResetCancellazione});
 static_assert(codiciDi(Fase::Riconnessione)
@@ -554,7 +554,8 @@ Seguito ControlloreProgrammazione::rispostaAvvioRoutine(const Bytes& dati)
             // the check's result is asked for by the send tick, under the next code
             return dopoP3(codice, [t, codice] {
                 StatoCollegamento.RipetizioniRisultati = 0;
-                return Seguito::Accodo({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica}, codice + 1,
+                const Fase verifica = InFase(t, Fase::FineTrasferimento, codice) ? Fase::Verifica : Fase::SecondaVerifica;
+                return Seguito::Accodo({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica}, CodiceFase(t, verifica),
                                        timeoutFase(t, Fase::Verifica), IntervalloDi(TipoRichiesta::Verifica));
             });
         }
@@ -723,7 +724,7 @@ Seguito ControlloreProgrammazione::rispostaTrasferimentoDati(const Bytes&)
             if (primo && conSecondo_ && CodiceFase(t, Fase::SecondaRichiesta) >= 0)
                 return Seguito::Invio(richiestaDownload(0x05), CodiceFase(t, Fase::SecondaRichiesta), timeoutFase(t, Fase::SecondaRichiesta));
             progresso(false);
-            return Seguito::Invio({sid::RequestTransferExit}, codice + 1);
+            return Seguito::Invio({sid::RequestTransferExit}, CodiceFase(t, primo ? Fase::FineTrasferimento : Fase::SecondaFine));
         } catch (...) {
             chiudoFile();
             return Seguito::Recupero(codice);
