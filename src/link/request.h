@@ -1,9 +1,10 @@
 #pragma once
 // The face of the link's requests, what the services and the pages above it
-// see: the code in flight (read it), the time-outs and pauses of every kind of
-// request in one table (TempiDi), what a reply handler returns (Seguito), and
-// the page's polling list. The request's own state and its steps are the link
-// core's (link/core/request_state.h), which no other target can include.
+// see: the code in flight (read only), the time-outs and pauses of every kind
+// of request in one table (TempiDi), what a reply handler returns (Seguito),
+// and the page's polling list. The request's own state and its steps have
+// internal linkage in the link core (src/link/core.cpp): no declaration
+// outside it reaches them.
 #include "platform/serial_port.h"
 
 #include <functional>
@@ -17,9 +18,21 @@ namespace gasecu {
 
 struct ListaRichieste;
 
-// What the request in flight is for; -1 idle. Read it; change it with
-// InizioRichiesta and FineRichiesta.
-inline int CodiceRichiesta = -1;
+// What the request in flight is for; -1 idle. It reads as an int
+// (CodiceRichiesta == codice, const int c = CodiceRichiesta) and nothing
+// outside the link can change it: it changes as the link starts a request,
+// re-codes it (Seguito::Come) and ends it. It cannot be copied, so that a
+// copy (auto c = CodiceRichiesta) never reads the code of a later request.
+class CodiceInCorso {
+public:
+    constexpr CodiceInCorso() = default;
+    CodiceInCorso(const CodiceInCorso&) = delete;
+    CodiceInCorso& operator=(const CodiceInCorso&) = delete;
+    operator int() const;
+};
+// No symbol of its own (internal linkage): a page that declares an int of
+// this name finds nothing to link to.
+constexpr CodiceInCorso CodiceRichiesta{};
 
 // ---- The time-outs and intervals, by kind of request (ms) ----
 
@@ -66,11 +79,11 @@ int PeriodoAcquisizione(int tempoAcqDatiMs);
 // ---- What follows a reply ----
 
 // What a reply handler, a page's recovery or its job after a new session
-// returns: what becomes of the request in flight. The handler decides; the
-// link carries it out (ends the request, stops or starts its time-out, holds
-// or frees the send tick, sends the next frame, pauses the chain) and then
-// runs the page's part given with poi(). Nothing above the link changes the
-// request's state itself.
+// returns: what the link does next with the request in flight. The handler
+// decides; the link carries it out (ends the request, stops or starts its
+// time-out, holds or frees the send tick, sends the next frame, pauses the
+// chain) and then runs the page's part given with poi(). Nothing above the
+// link changes the request's state itself.
 class [[nodiscard]] Seguito {
 public:
     // Nothing of the request changes: not its reply, or one whose running
@@ -114,7 +127,13 @@ public:
     static Seguito Come(int codice, Seguito poi);
     // The pause P3 between two messages (MsgSuccessivi of the link settings), then dopo.
     static Seguito DopoP3(std::function<Seguito()> dopo);
-    // The link goes down for a relink the process asks for itself (RiaggancioVoluto).
+    // The link goes down for a relink the process asks for itself: the ECU
+    // restarts on purpose, and codice goes over the new link (the
+    // initialisation, the identification and the session keep it) so that
+    // the process takes its next step from it when the page's job goes on.
+    // Meanwhile each failed attempt is a step of the wait, counted to the
+    // attempt limit without the link-lost page. Any other code in flight
+    // ends with the link.
     static Seguito Riaggancio(int codice);
     // The link goes down on purpose; the next tick brings up a new one.
     static Seguito Ricollego();
@@ -164,7 +183,8 @@ private:
     std::vector<std::function<void()>> poi_;
 };
 
-// Carries out what follows (the link's dispatcher, time-out and pause steps).
+// Carries out what follows: a step of a page that starts from the page (a
+// button, a page's timer, a process step) hands its decision to the link.
 void EseguoSeguito(Seguito s);
 // A pause of a chain is under way: the send tick and the reply handling hold.
 bool PausaInCorso();
@@ -203,11 +223,6 @@ auto InAttesaEsterna(F&& lavoro) -> std::invoke_result_t<F&>
 
 bool PossoInviare();
 
-// ---- The send tick ----
-
-// The tick runs, soon (a running count goes on at the new interval).
-void AvvioTick();
-
 // ---- The polling list ----
 
 inline constexpr int VociListaCiclica = 6;
@@ -224,6 +239,9 @@ void ImpostoListaCiclica(std::initializer_list<Bytes> trame, int intervalloMs, i
 // an answer still owed to a retry is a late one) and the send tick is free.
 // Then the polling list is trame, as ImpostoListaCiclica sets it.
 void InizioInterrogazioneDiRiposo(std::initializer_list<Bytes> trame, TipoRichiesta tipo);
+// The polling list is trame, as ImpostoListaCiclica sets it, and the send
+// tick goes soon (a process that held the link gives it back to the poll).
+void AvvioInterrogazione(std::initializer_list<Bytes> trame, TipoRichiesta tipo);
 // One entry of the polling list, framed already; empty ends the cycle there.
 void ImpostoVoceCiclica(int voce, const Bytes& trama);
 const Bytes& VoceCiclica(int voce);

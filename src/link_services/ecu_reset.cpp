@@ -32,8 +32,7 @@ void abilito(Pagina form)
 void TerminoProgramma()
 {
     ChiudoRegistroMessaggi();
-    if (auto& porta = StatoCollegamento.StatoPorta; porta && porta->isOpen())
-        porta->close();
+    ChiudoPortaCollegamento();
     if (auto* p = Porta<PortaCollegamento>::attiva())
         p->terminoProgramma();
     else if (QCoreApplication::instance())

@@ -1,6 +1,6 @@
 #include "params/decoder.h"
 
-#include "link/baud.h"
+#include "link/scheduler.h"
 #include "params/reread.h"
 #include "ident/configuration.h"
 #include "ident/diagnosis.h"

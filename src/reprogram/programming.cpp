@@ -9,6 +9,7 @@
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "link/wire.h"
+#include "link_services/negative_responses.h"
 #include "mapfiles/map_image.h"
 #include "params/acknowledgements.h"
 #include "params/write_queue.h"
@@ -311,7 +312,8 @@ bool ControlloreProgrammazione::inCorso() const
                 return true;
         return false;
     };
-    return mio(CodiceRichiesta) || (!RichiestaSingola.Messaggio.empty() && mio(RichiestaSingola.Codice));
+    const RichiestaSingolaT& accodata = RichiestaSingolaInAttesa();
+    return mio(CodiceRichiesta) || (!accodata.Messaggio.empty() && mio(accodata.Codice));
 }
 
 QString ControlloreProgrammazione::memoriaLasciata() const
@@ -352,7 +354,7 @@ bool ControlloreProgrammazione::riavvioFinale() const
     // the new link after the reset, until it comes or its attempts run out
     const int limite = LimiteTentativi(Parametri5Baud.Distanza_TP);
     return InFase(tipo_, Fase::Riconnessione, CodiceRichiesta) && RiaggancioInCorso()
-        && (limite <= 0 || StatoCollegamento.Tentativi < limite);
+        && (limite <= 0 || Tentativi() < limite);
 }
 
 void ControlloreProgrammazione::azzero()
@@ -418,7 +420,7 @@ AvvioProcesso ControlloreProgrammazione::avvio(const RichiestaProcesso& r)
     s.ByteTotali = std::int32_t(primo_.lunghezza + secondo_.lunghezza);
     s.ByteInviati = 0;
     s.ConSoftware = conSecondo && (r.tipo == TipoProcesso::Mappa || r.tipo == TipoProcesso::MappaAvvio);
-    StatoCollegamento.RipetizioniRisultati = 0;
+    RipetizioniRisultati = 0;
     attivo_ = true;
 
     Bytes prima;
@@ -553,7 +555,7 @@ Seguito ControlloreProgrammazione::rispostaAvvioRoutine(const Bytes& dati)
         if (routine == opzione::RoutineVerifica && (InFase(t, Fase::FineTrasferimento, codice) || InFase(t, Fase::SecondaFine, codice))) {
             // the check's result is asked for by the send tick, under the next code
             return dopoP3(codice, [t, codice] {
-                StatoCollegamento.RipetizioniRisultati = 0;
+                RipetizioniRisultati = 0;
                 const Fase verifica = InFase(t, Fase::FineTrasferimento, codice) ? Fase::Verifica : Fase::SecondaVerifica;
                 return Seguito::Accodo({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica}, CodiceFase(t, verifica),
                                        timeoutFase(t, Fase::Verifica), IntervalloDi(TipoRichiesta::Verifica));
@@ -561,7 +563,7 @@ Seguito ControlloreProgrammazione::rispostaAvvioRoutine(const Bytes& dati)
         }
         if (routine == opzione::RoutineCancellazione && ByteRisposta(dati, 3) == 0x00 && InFase(t, Fase::Cancellazione, codice)) {
             return dopoP3(codice, [t] {
-                StatoCollegamento.RipetizioniRisultati = 0;
+                RipetizioniRisultati = 0;
                 return Seguito::Invio({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineCancellazione},
                                       CodiceFase(t, Fase::RisultatoCancellazione), timeoutFase(t, Fase::RisultatoCancellazione));
             });
@@ -785,7 +787,7 @@ Seguito ControlloreProgrammazione::proseguo(int codicePagina)
                 secondario(QString());
             stato(RigaDi(Fase::Seme).stato[std::size_t(indice(t))]);
             StatoScaricamento.ByteInviati = 0;
-            StatoCollegamento.RipetizioniRisultati = 0;
+            RipetizioniRisultati = 0;
             return ChiedoSeme();
         });
     }

@@ -31,7 +31,7 @@ bool AvvisoAperto() { return RegistroPagine::istanza().caricata(Pagina::OutAggan
 class StatoDelCollegamento : public Programma, public RisposteMessaggi {
 protected:
     QString stato() const { return finestra->testoStato(FinestraPrincipale::Campo::Segnalazione); }
-    bool sessione() const { return StatoCollegamento.CollegamentoAttivo && !StatoCollegamento.AttesaSessione; }
+    bool sessione() const { return CollegamentoAttivo() && !AttesaSessione(); }
 };
 
 } // namespace
@@ -51,7 +51,7 @@ TEST_F(StatoDelCollegamento, LaRigaDiStatoDiceCollegatoSoloASessioneInCorsoENonC
         [&] {
             if (!sessione() && stato().startsWith(collegato))
                 primaDellaSessione = true;
-            return sessione() && StatoCollegamento.PossoInviare;
+            return sessione() && PossoInviare();
         },
         8000));
     loop.advance(1000);
@@ -95,9 +95,9 @@ TEST_F(StatoDelCollegamento, UnaSceltaCheVuoleLaCentralinaSenzaCollegamentoLoDic
         // the function chosen with the link up, then the ECU goes silent
         ecu->setMute(false);
         QTest::keyClick(casa, c.funzione);
-        ASSERT_TRUE(loop.runUntil([this] { return sessione() && StatoCollegamento.PossoInviare; }, 20000));
+        ASSERT_TRUE(loop.runUntil([this] { return sessione() && PossoInviare(); }, 20000));
         ecu->setMute(true);
-        ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 10000));
+        ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 10000));
         domande.clear();
         rispondo(0);
         QTest::keyClick(casa, c.opzione, Qt::ShiftModifier);
@@ -124,12 +124,12 @@ protected:
         if (HasFatalFailure())
             return;
         QTest::keyClick(home, Qt::Key_F2);
-        ASSERT_TRUE(loop.runUntil([this] { return sessione() && StatoCollegamento.PossoInviare; }, 20000));
+        ASSERT_TRUE(loop.runUntil([this] { return sessione() && PossoInviare(); }, 20000));
         QTest::keyClick(home, Qt::Key_F4);
         QTest::keyClick(home, Qt::Key_F3, Qt::ShiftModifier);
         ASSERT_TRUE(RegistroPagine::istanza().caricata(Pagina::AggModel));
         ChiudoPagina(Pagina::AggModel, false);
-        ASSERT_TRUE(finoA([] { return !StatoCollegamento.CollegamentoAttivo; }, 3000));
+        ASSERT_TRUE(finoA([] { return !CollegamentoAttivo(); }, 3000));
         attendo(500);
         domande.clear();
         rispondo(0); // a box that comes is answered, and kept
@@ -137,7 +137,7 @@ protected:
         ASSERT_NE(casa, nullptr);
         QTest::keyClick(casa, funzione);
         attendo(ritardo);
-        const bool ancoraGiu = !StatoCollegamento.CollegamentoAttivo;
+        const bool ancoraGiu = !CollegamentoAttivo();
         QWidget* fuoco = cornice ? RegistroPagine::istanza().pagina(Pagina::SeqFasato)->parentWidget()
                                  : QApplication::focusWidget();
         if (cornice)
@@ -224,7 +224,7 @@ TEST_F(OpzioneMentreSiCollega, ITastiTrattenutiArrivanoDopo)
     if (HasFatalFailure())
         return;
     QTest::keyClick(home, Qt::Key_F3);
-    ASSERT_TRUE(finoA([this] { return sessione() && StatoCollegamento.PossoInviare; }, 20000));
+    ASSERT_TRUE(finoA([this] { return sessione() && PossoInviare(); }, 20000));
     attendo(300);
     for (const bool pausa : {false, true}) {
         SCOPED_TRACE(pausa ? "a pause of the chain" : "a link attempt");
@@ -280,7 +280,7 @@ TEST_F(OpzioneMentreSiCollega, ITastiDiUnaPausaVeraArrivanoComeBattuti)
     if (HasFatalFailure())
         return;
     QTest::keyClick(home, Qt::Key_F3);
-    ASSERT_TRUE(finoA([this] { return sessione() && StatoCollegamento.PossoInviare; }, 20000));
+    ASSERT_TRUE(finoA([this] { return sessione() && PossoInviare(); }, 20000));
     attendo(300);
     // a page of the window's area: a box, a button by its access key, a destructive one
     auto* pagina = new QWidget;

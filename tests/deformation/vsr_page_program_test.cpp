@@ -1,6 +1,7 @@
 // The VSR page in the whole program, opened from the home menu, against the
 // simulated ECU.
 #include "tests/app/program_fixture.h"
+#include "link/core/prova.h"
 #include "tests/support/message_answers.h"
 
 #include "app/reset.h"
@@ -88,8 +89,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     // The bytes after 61 AA in the page's channel order.
     static Bytes Blocco(bool completo)

@@ -449,7 +449,7 @@ TEST_F(PaginaCancellazione, AnEraseStoppedByASilenceStaysStoppedOverTheNewLink)
         attendo(300);
         ASSERT_EQ(QApplication::focusWidget(), pagina->Cancella);
         if (c.silenzioDa.empty()) {
-            ASSERT_TRUE(finoA([this] { return !StatoCollegamento.PossoInviare && ecu->requests.back() == Bytes{0x3E}; },
+            ASSERT_TRUE(finoA([this] { return !PossoInviare() && ecu->requests.back() == Bytes{0x3E}; },
                               3000));
             ecu->setMute(true);
         } else {
@@ -528,7 +528,7 @@ TEST_F(PaginaCancellazione, GrigiaDalCancellaAlleParoleDellaFineAttraversoIRiavv
                 if (p->Segnalazione->text() == testo("SEGNALAZIONE.0") && fermo())
                     return true;
                 relink += RiaggancioInCorso();
-                if (c.tentativi > 0 && StatoCollegamento.Tentativi >= c.tentativi)
+                if (c.tentativi > 0 && Tentativi() >= c.tentativi)
                     ecu->setMute(false);
                 fitter.campiono(p->isEnabled(), p->Segnalazione->text(), p->Segnalazione->text().isEmpty(),
                                 double(loop.monotonicMicros()) / 1000.0);

@@ -1,6 +1,7 @@
 // The identification and counters page in the whole program, opened from the
 // home menu, against the simulated ECU with its counters and a car behind it.
 #include "tests/ecuinfo/page_fixture.h"
+#include "link/core/prova.h"
 #include "tests/support/message_answers.h"
 #include "tests/support/destructive_controls.h"
 
@@ -234,14 +235,14 @@ TEST_F(PaginaInfo, ResetClickedWhileTheLinkIsBusyWaitsForIt)
     apro();
     if (HasFatalFailure())
         return;
-    StatoCollegamento.PossoInviare = false;
+    prova::Stato().PossoInviare = false;
     RisposteMessaggi si;
     si.rispondo(0);
     pagina->CancellaContatoriF->click();
     avanzo(500);
     EXPECT_EQ(conta({0x3B, 0x9B}), 0);
     EXPECT_EQ(pagina->richiestaCancellazione(), 2);
-    StatoCollegamento.PossoInviare = true;
+    prova::Stato().PossoInviare = true;
     ASSERT_TRUE(loop.runUntil([this] { return conta({0x3B, 0x9B}) == 1; }, 3000));
     EXPECT_EQ(conta({0x3B, 0x9C}), 0);
 }
@@ -312,7 +313,7 @@ TEST_F(PaginaInfo, LinkLostWhileEobdIsOffStillRestoresTheSettingsAsFirstRead)
     ASSERT_EQ(car.tipoImpostato, 0);
     ecu->setMute(true);
     avanzo(4000);
-    ASSERT_FALSE(StatoCollegamento.CollegamentoAttivo);
+    ASSERT_FALSE(CollegamentoAttivo());
     ecu->setMute(false);
     ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 15000));
     EXPECT_EQ(conta({0x21, 0xE0}), 2) << "the new link reads the switched-off settings";

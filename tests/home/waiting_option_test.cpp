@@ -6,7 +6,7 @@
 #include "home_fixture.h"
 #include "home/home_page.h"
 #include "ident/configuration.h"
-#include "link/init.h"
+#include "link/core/prova.h"
 
 #include <QTest>
 
@@ -51,9 +51,9 @@ protected:
     // menu flags set, the home menu drawn again.
     void identifico(const std::function<void()>& menuDellaCentralina)
     {
-        StatoCollegamento.CollegamentoAttivo = true;
-        StatoCollegamento.IdentificazioneInAttesa = false;
-        StatoCollegamento.IdentificazioneRicevuta = true;
+        prova::Stato().CollegamentoAttivo = true;
+        prova::Stato().IdentificazioneInAttesa = false;
+        prova::Stato().IdentificazioneRicevuta = true;
         menuDellaCentralina();
         RidisegnoMenuHome();
         attendo(100);
@@ -136,13 +136,13 @@ TEST_P(OpzioneNellaColonnaCheSiCollega, SiApreAppenaIdentificataOLaRigaDiStatoDi
         tasto(Qt::Key_F2);
     tasto(k.colonna);
     const auto fermo = [&] {
-        if (k.esito != Esito::Fallita && InvioMessaggio)
-            InvioMessaggio->setEnabled(false); // the ECU silent: the link stands where the case puts it
+        if (k.esito != Esito::Fallita && prova::InvioMessaggio())
+            prova::InvioMessaggio()->setEnabled(false); // the ECU silent: the link stands where the case puts it
     };
     fermo();
     if (k.link == Link::SuNonIdentificata) {
-        StatoCollegamento.CollegamentoAttivo = true;
-        StatoCollegamento.IdentificazioneInAttesa = true;
+        prova::Stato().CollegamentoAttivo = true;
+        prova::Stato().IdentificazioneInAttesa = true;
     }
     tasto(k.opzione, Qt::ShiftModifier);
     fermo();
@@ -159,8 +159,8 @@ TEST_P(OpzioneNellaColonnaCheSiCollega, SiApreAppenaIdentificataOLaRigaDiStatoDi
         break;
     case Esito::Fallita: {
         // the link's own attempts fail: no port answers in this fixture
-        ASSERT_TRUE(InvioMessaggio);
-        InvioMessaggio->setEnabled(true);
+        ASSERT_TRUE(prova::InvioMessaggio());
+        prova::InvioMessaggio()->setEnabled(true);
         for (int t = 0; t < 60000 && riga1() == testo("OPZIONE_IN_ATTESA"); t += 100)
             attendo(100);
         const QString nome = LeggoTestoLingua(QStringLiteral("SeqFasato"),
@@ -174,7 +174,7 @@ TEST_P(OpzioneNellaColonnaCheSiCollega, SiApreAppenaIdentificataOLaRigaDiStatoDi
             EXPECT_EQ(riga1(), detto);
         }
         // a late identification opens nothing the fitter has given up
-        InvioMessaggio->setEnabled(false);
+        prova::InvioMessaggio()->setEnabled(false);
         identifico(TutteOfferte);
         EXPECT_FALSE(k.aperta(s));
         break;
@@ -190,8 +190,8 @@ TEST_P(OpzioneNellaColonnaCheSiCollega, SiApreAppenaIdentificataOLaRigaDiStatoDi
         break;
     case Esito::AltraColonna:
         tasto(k.colonna == Qt::Key_F3 ? Qt::Key_F2 : Qt::Key_F3);
-        if (InvioMessaggio)
-            InvioMessaggio->setEnabled(false);
+        if (prova::InvioMessaggio())
+            prova::InvioMessaggio()->setEnabled(false);
         EXPECT_NE(riga1(), testo("OPZIONE_IN_ATTESA"));
         identifico(TutteOfferte);
         EXPECT_FALSE(k.aperta(s)) << "the other column's choice lets it go";
@@ -208,8 +208,8 @@ TEST_F(OpzioneInAttesaTest, LaColonnaNonCambiaPostoQuandoLaCentralinaSiCollega)
 {
     apro();
     tasto(Qt::Key_F2);
-    if (InvioMessaggio)
-        InvioMessaggio->setEnabled(false);
+    if (prova::InvioMessaggio())
+        prova::InvioMessaggio()->setEnabled(false);
     std::map<int, QRect> prima;
     for (int i = 0; i < 14; ++i)
         if (opz(i)->isVisible())

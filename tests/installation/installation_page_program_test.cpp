@@ -1,6 +1,7 @@
 // The installation page in the whole program, opened from the home menu,
 // against the simulated gas ECU.
 #include "tests/support/message_answers.h"
+#include "link/core/prova.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/short_blocks.h"
 
@@ -159,8 +160,8 @@ protected:
     std::map<int, int> mappa;           // records of the map image
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     bool chiusa() { return !RegistroPagine::istanza().caricata(Pagina::T_Impianto); }
     double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
@@ -305,7 +306,7 @@ TEST_F(PaginaImpianto, UnaScritturaSenzaRispostaVaInCentralinaAlRitorno)
     rispondo({Si});
     ecu->queueFault(sim::Fault(sim::Fault::Silence));
     pagina->Esci->click();
-    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 8000)) << "the time-out drops the link";
+    ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 8000)) << "the time-out drops the link";
     EXPECT_FALSE(chiusa());
     ASSERT_EQ(memoria.scritture.size(), 1u) << "the write the ECU did not answer";
     const Bytes persa = memoria.scritture[0];
@@ -381,7 +382,7 @@ TEST_P(CadutaImpianto, LaModificaInMemoriaSopravviveAllaRilettura)
         ASSERT_EQ(CilindrataMotore().Valore, 1800) << "Return enters the displacement";
     }
     ecu->setMute(true);
-    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 10000)) << "the time-out drops the link";
+    ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 10000)) << "the time-out drops the link";
     Bytes ora = c5;
     if (c.cambiataInCentralina) {
         Parola(ora, 5, c.cambiataInCentralina);
@@ -465,7 +466,7 @@ protected:
     {
         const std::size_t da = ecu->requests.size();
         return loop.runUntil([this, da] {
-            return StatoCollegamento.PossoInviare && CodiceRichiesta == -1
+            return PossoInviare() && CodiceRichiesta == -1
                 && std::any_of(ecu->requests.begin() + std::ptrdiff_t(std::min(da, ecu->requests.size())), ecu->requests.end(),
                                [](const Bytes& q) { return q == Bytes{0x21, 0xA6}; });
         }, 5000);
@@ -491,7 +492,7 @@ TEST_P(AspettoDopoCaduta, LaRiletturaLasciaIControlliComePrima)
         << "the petrol pressure sensor is the RVM's to choose";
 
     ecu->setMute(true);
-    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 10000)) << "the time-out drops the link";
+    ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 10000)) << "the time-out drops the link";
     const std::size_t daRitorno = ecu->requests.size();
     ecu->setMute(false);
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 30000))
@@ -861,7 +862,7 @@ TEST_F(PaginaImpianto, InModoFileSalvaEChiudeSenzaScrivere)
     EXPECT_TRUE(pagina->isEnabled());
     EXPECT_EQ(pagina->Cilindrata->text(), "1800") << "the page shows the map image";
     EXPECT_EQ(pagina->SensoriP1TGAS->currentData().toInt(), 1);
-    EXPECT_TRUE(RichiestaSingola.Messaggio.empty()) << "no read without the ECU";
+    EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty()) << "no read without the ECU";
     scelgo(pagina->NCilindri, 0);
     rispondo({Si});
     pagina->Esci->click();
@@ -894,7 +895,7 @@ TEST_P(FuoriLinea, LaPaginaComeLaLasciaIlCaricamento)
     if (HasFatalFailure())
         return;
     loop.advance(1000);
-    EXPECT_TRUE(RichiestaSingola.Messaggio.empty()) << "no read without the ECU";
+    EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty()) << "no read without the ECU";
     ASSERT_FALSE(pagina->PWMPompa->isHidden());
     EXPECT_EQ(pagina->PWMPompa->isEnabled(), c.pwm);
     EXPECT_EQ(pagina->SensoriP1TGAS->currentData().toInt(), 1);

@@ -3,6 +3,7 @@
 // sizes a workshop laptop has: no caption cut, nothing outside its parent,
 // nothing on top of something else.
 #include "tests/app/program_fixture.h"
+#include "link/core/prova.h"
 #include "tests/layout/layout_check.h"
 
 #include "app/reset.h"
@@ -407,8 +408,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     void assesto()
     {
@@ -1213,8 +1214,8 @@ TEST_F(Programma, LAvvisoDiCollegamentoPersoMostraIntieroUnLungoPercorsoDellaPor
     for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
         SCOPED_TRACE(lingua);
         LinguaCorrente = QString::fromLatin1(lingua);
-        StatoCollegamento.ErrorePorta = percorso + ": No such file or directory";
-        StatoCollegamento.GuastoPorta = SerialPort::Fault::NotFound;
+        prova::Stato().ErrorePorta = percorso + ": No such file or directory";
+        prova::Stato().GuastoPorta = SerialPort::Fault::NotFound;
         MostroOutAgganci();
         auto* avviso = qobject_cast<OutAgganci*>(RegistroPagine::istanza().pagina(Pagina::OutAgganci));
         ASSERT_NE(avviso, nullptr);
@@ -1227,8 +1228,8 @@ TEST_F(Programma, LAvvisoDiCollegamentoPersoMostraIntieroUnLungoPercorsoDellaPor
         RegistroPagine::istanza().scarico(Pagina::OutAgganci);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    StatoCollegamento.ErrorePorta.clear();
-    StatoCollegamento.GuastoPorta = SerialPort::Fault::None;
+    prova::Stato().ErrorePorta.clear();
+    prova::Stato().GuastoPorta = SerialPort::Fault::None;
 }
 
 // The smallest is what a 1024 x 768 screen leaves the window, maximised under

@@ -2,6 +2,7 @@
 // the main window keeps to the 1024 px screen of a workshop laptop, each field
 // shows its text or the start of it, and the whole text is in its tooltip.
 #include "tests/app/program_fixture.h"
+#include "link/core/prova.h"
 #include "tests/layout/layout_check.h"
 
 #include "ident/diagnosis.h"
@@ -45,10 +46,10 @@ TEST_F(Programma, LaRigaDiStatoConITestiPiuLunghiNonAllargaLaFinestra)
     for (const char* l : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
         LinguaCorrente = QString::fromLatin1(l);
         // the attempts of a port that cannot be opened, as the link counts them
-        StatoCollegamento.Tentativi = 5;
-        StatoCollegamento.ErrorePorta = "/dev/ttyUSB7: No such file or directory";
-        StatoCollegamento.GuastoPorta = SerialPort::Fault::NotFound;
-        VisualizzoTentativi(0);
+        prova::Stato().Tentativi = 5;
+        prova::Stato().ErrorePorta = "/dev/ttyUSB7: No such file or directory";
+        prova::Stato().GuastoPorta = SerialPort::Fault::NotFound;
+        prova::VisualizzoTentativi(0);
         const QString tentativi = TestoStato(Campo::Segnalazione);
         ASSERT_TRUE(tentativi.contains(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("PORTA_NON_TROVATA"))));
         for (const QString& testo : {tentativi, PiuLungo(QStringLiteral("SEGNALAZIONI"))}) {
@@ -80,9 +81,9 @@ TEST_F(Programma, LaRigaDiStatoConITestiPiuLunghiNonAllargaLaFinestra)
     // the short text of a working link shows whole again
     ScrivoStato(Campo::Segnalazione, QStringLiteral("OK"));
     EXPECT_EQ(finestra->BoxMessaggi()->findChild<QLabel*>(QStringLiteral("Segnalazione"))->text(), QStringLiteral("OK"));
-    StatoCollegamento.ErrorePorta.clear();
-    StatoCollegamento.GuastoPorta = SerialPort::Fault::None;
-    StatoCollegamento.Tentativi = 0;
+    prova::Stato().ErrorePorta.clear();
+    prova::Stato().GuastoPorta = SerialPort::Fault::None;
+    prova::Stato().Tentativi = 0;
     LinguaCorrente = lingua;
 }
 
@@ -99,7 +100,7 @@ TEST_F(Programma, IlCollegamentoPersoSvuotaOgniCampoDellaCentralina)
         << "the fault count after the link is made";
     const QString conteggio = TestoStato(Campo::SegnalazioneDiagnosi);
     ecu->setMute(true);
-    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo && StatoCollegamento.Tentativi >= 1; }, 20000))
+    ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo() && Tentativi() >= 1; }, 20000))
         << "the link lost and sought again";
     EXPECT_EQ(TestoStato(Campo::Segnalazione1).toStdString(), "");
     EXPECT_NE(TestoStato(Campo::SegnalazioneDiagnosi).toStdString(), conteggio.toStdString());

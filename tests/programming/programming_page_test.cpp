@@ -512,7 +512,7 @@ TEST_F(PaginaProgrammazione, AllaFineIlRiavvioDellaCentralinaNonEUnCollegamentoP
         QTest::keyClick(pagina->Programma, Qt::Key_Space);
         ASSERT_TRUE(finoA([&] { return persa(), richieste({0x11, 0x01}) == 1; }, 900000));
         if (c.tentativi > 0) {
-            ASSERT_TRUE(finoA([&] { return persa(), StatoCollegamento.Tentativi >= c.tentativi; }, 120000));
+            ASSERT_TRUE(finoA([&] { return persa(), Tentativi() >= c.tentativi; }, 120000));
             ecu->setMute(false);
         }
         ASSERT_TRUE(
@@ -620,10 +620,10 @@ TEST_F(PaginaProgrammazione, ProgrammaPersoConIlCollegamentoLoDice)
         return;
     scelgo(CartellaUtente, "SAMPLE_USER.FFG");
     ecu->setMute(true);
-    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.PossoInviare; }, 5000)) << "a poll in flight";
+    ASSERT_TRUE(loop.runUntil([] { return !PossoInviare(); }, 5000)) << "a poll in flight";
     programmo();
     ASSERT_EQ(pagina->azioneRichiesta(), TaraturaA::ProgrammoMappa) << "the press waits for the reply";
-    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 60000));
+    ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 60000));
     EXPECT_EQ(pagina->azioneRichiesta(), TaraturaA::Nessuna);
     EXPECT_EQ(pagina->Segnalazione1->text(), Avviso("PROGRAMMA_PERSO_COLLEGAMENTO", false));
     ecu->setMute(false);
@@ -644,11 +644,11 @@ TEST_F(PaginaProgrammazione, ProgrammaSenzaCollegamentoLoDice)
     ecu->setMute(true);
     ASSERT_TRUE(loop.runUntil(
         [&] {
-            return !StatoCollegamento.CollegamentoAttivo && IdentificazioneCentralina.CodiceCentralina.trimmed().isEmpty()
+            return !CollegamentoAttivo() && IdentificazioneCentralina.CodiceCentralina.trimmed().isEmpty()
                 && pagina->isEnabled() && pagina->Programma->isEnabled();
         },
         60000))
-        << "link " << StatoCollegamento.CollegamentoAttivo << ", ECU code '"
+        << "link " << CollegamentoAttivo() << ", ECU code '"
         << IdentificazioneCentralina.CodiceCentralina.toStdString() << "', page enabled " << pagina->isEnabled()
         << ", Program enabled " << pagina->Programma->isEnabled();
     programmo();
@@ -672,14 +672,14 @@ TEST_F(PaginaProgrammazione, ProgrammaConLaCentralinaAncoraIdentificataMaSenzaCo
     ASSERT_TRUE(loop.runUntil([] { return CodiceRichiesta == 125 && PausaInCorso(); }, 900000))
         << "the reset that ends the programming";
     line.setOpenFails(true);
-    ASSERT_TRUE(loop.runUntil([] { return CodiceRichiesta == 126 && !StatoCollegamento.CollegamentoAttivo; }, 5000));
+    ASSERT_TRUE(loop.runUntil([] { return CodiceRichiesta == 126 && !CollegamentoAttivo(); }, 5000));
     ASSERT_TRUE(loop.runUntil(
         [&] {
-            return !StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare && pagina->isEnabled()
+            return !CollegamentoAttivo() && PossoInviare() && pagina->isEnabled()
                 && pagina->Programma->isEnabled() && !IdentificazioneCentralina.CodiceCentralina.trimmed().isEmpty();
         },
         60000))
-        << "link " << StatoCollegamento.CollegamentoAttivo << ", free " << StatoCollegamento.PossoInviare
+        << "link " << CollegamentoAttivo() << ", free " << PossoInviare()
         << ", page enabled " << pagina->isEnabled() << ", ECU code '"
         << IdentificazioneCentralina.CodiceCentralina.toStdString() << "'";
     const std::size_t cancellazioni = flash->erases.size();

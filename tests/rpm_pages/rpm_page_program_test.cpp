@@ -1,6 +1,7 @@
 // The RPM-signal page in the whole program, opened from the home menu,
 // against the simulated ECU in virtual time.
 #include "tests/support/message_answers.h"
+#include "link/core/prova.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/short_blocks.h"
 
@@ -57,8 +58,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     bool chiusa() const { return !RegistroPagine::istanza().caricata(Pagina::T_Giri); }
     std::vector<Bytes> scritture() const
@@ -143,7 +144,7 @@ TEST_F(PaginaGiri, IlBloccoA4AOgniLunghezzaMostraQuelloCheContiene)
     OgniLunghezza(*a4, loop, [] { return fermo(); }, [&](const Bytes& r, const Bytes& intero) {
         ASSERT_EQ(intero.size(), 32u);
         const std::size_t l = r.size();
-        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_TRUE(CollegamentoAttivo());
         EXPECT_EQ(pagina->DatiTarGiri[0]->text(), QString::number(CampoPresente(r, 3, 2)));
         const int cilindri = int(CampoPresente(r, 7, 1));
         for (int i = 0; i < 8; ++i) {

@@ -1,6 +1,7 @@
 // The transients page in the whole program, opened from the home menu,
 // against the simulated ECU with its transients blocks.
 #include "params/changeover_switch.h"
+#include "link/core/prova.h"
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/short_blocks.h"
@@ -91,8 +92,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     bool chiusa() { return !RegistroPagine::istanza().caricata(Pagina::TranRil); }
     // One transients value changed and written, the write forgotten.
@@ -191,7 +192,7 @@ TEST_F(PaginaTransitori, IlMenuApreLaPaginaCheLeggeDuePassateEMostraLaCentralina
 
     // Idle, the page polls its live block and shows its values.
     loop.advance(1000);
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
     EXPECT_EQ(pagina->DatoA5[3]->text(), "800");
     EXPECT_EQ(pagina->DatoA5[10]->text(), "350");
     EXPECT_TRUE(memoria.scritture.empty());
@@ -212,7 +213,7 @@ TEST_F(PaginaTransitori, IlBloccoA3AOgniLunghezzaSiLeggeFinDoveArriva)
         return;
     BloccoAccorciato a3(*ecu, 0xA3);
     OgniLunghezza(a3, loop, [] { return fermo(); }, [&](const Bytes&, const Bytes&) {
-        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_TRUE(CollegamentoAttivo());
         EXPECT_FALSE(chiusa());
     });
 }
@@ -453,7 +454,7 @@ TEST_F(PaginaTransitori, EsciNoACollegamentoCadutoAvvisaPrimaDiChiudere)
     modificoUnTransitorio();
     if (HasFatalFailure())
         return;
-    StatoCollegamento.CollegamentoAttivo = false;
+    prova::Stato().CollegamentoAttivo = false;
 
     rispondo({No, 0});
     pagina->Esci->click();
@@ -716,7 +717,7 @@ TEST_F(PaginaTransitori, IlBloccoVivoRiempieLeLettureDiOgniScheda)
         }
     }
     EXPECT_EQ(Fondo(pagina->CmdVariatore), verde);
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
 
     // The next blocks: other states, and a short block keeps the guarded bytes.
     vivo.statoAlim = 73;
@@ -745,7 +746,7 @@ TEST_F(PaginaTransitori, IlBloccoVivoRiempieLeLettureDiOgniScheda)
     loop.advance(600);
     EXPECT_EQ(Fondo(pagina->CmdVariatore), rosso);
     EXPECT_EQ(Fondo(pagina->DatoA5[4]), QColor(255, 255, 255)) << "a good status again";
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
 }
 
 TEST_F(PaginaTransitori, IlCursoreDegliAnticipiSegueIlMotoreESalvaLaSelezione)
@@ -788,7 +789,7 @@ TEST_F(PaginaTransitori, IlCursoreDegliAnticipiSegueIlMotoreESalvaLaSelezione)
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 16; ++c)
             EXPECT_FALSE(Rossa(g, r, c)) << r << "," << c;
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
 }
 
 TEST_F(PaginaTransitori, LaFrecciaStaSottoLaColonnaDeiGiriSoloConLaGrigliaInVista)
@@ -1269,7 +1270,7 @@ TEST_F(PaginaTransitori, DopoUnRifiutoEsciNoRiportaIValoriLettiSenzaAltriAvvisi)
     EXPECT_NE(std::find(s.begin(), s.end(), 0xD7), s.end()) << "the cold-start block is answered too";
     EXPECT_EQ(*memoria.blocco(0xC9), c9) << "the ECU holds the values read on entry again";
     loop.advance(3000);
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
     EXPECT_EQ(scritte(), s) << "nothing more goes once the page is closed";
 }
 

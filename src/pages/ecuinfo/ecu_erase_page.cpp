@@ -125,7 +125,7 @@ void CancECU::cosaFaccio()
     if (azione_ != Azione::Cancellazione)
         return;
     // Without the link the erase is not kept for a later one: the fitter is told.
-    if (!StatoCollegamento.CollegamentoAttivo) {
+    if (!CollegamentoAttivo()) {
         azione_ = Azione::Nessuna;
         Segnalazione->setText(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("PROGRAMMA_SENZA_COLLEGAMENTO")));
         return;

@@ -558,7 +558,7 @@ void TaraturaA::programmoMappa()
     struct Cursore {
         ~Cursore() { CursoreAttesa(false); }
     } cursore;
-    if (!StatoCollegamento.CollegamentoAttivo)
+    if (!CollegamentoAttivo())
         return segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
     const bool variatore = controlloSwVariatore();
     const QString nomeVariatore = cmbSWVariatore->currentText().trimmed();
@@ -681,7 +681,7 @@ void TaraturaA::programmoMappa()
 
 void TaraturaA::aggiornoCaricatore()
 {
-    if (!StatoCollegamento.CollegamentoAttivo)
+    if (!CollegamentoAttivo())
         return segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
     SegnalazioneCar->clear();
     Segnalazione1->clear();
@@ -739,7 +739,7 @@ void TaraturaA::programmoCaricatore()
     passo_.clear();
     NotaConnessione(QString());
     Segnalazione1->clear();
-    if (!StatoCollegamento.CollegamentoAttivo)
+    if (!CollegamentoAttivo())
         return segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
     StatoScaricamento.NomeFileScarico.clear();
     StatoScaricamento.NomeFileScaricoSecondo.clear();
@@ -753,7 +753,7 @@ void TaraturaA::programmoCaricatore()
     if (!ConfermoDistruzione(TestoConNome(testo(QStringLiteral("AGGIORNO_CARICATORE")),
                                           QString::fromStdString(file->filename().string()))))
         return;
-    if (!StatoCollegamento.CollegamentoAttivo)
+    if (!CollegamentoAttivo())
         return segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
     MappeLette = false; // the maps read from the ECU no longer count
     const AvvioProcesso a = Programmazione.avvio({TipoProcesso::Caricatore, {}, *file});

@@ -42,7 +42,7 @@ void aggiungo(Bytes& d, double v, int larghezza)
     d.insert(d.end(), b.begin(), b.end());
 }
 
-bool collegato() { return StatoCollegamento.CollegamentoAttivo; }
+bool collegato() { return CollegamentoAttivo(); }
 
 void controlloVoce(int posizione)
 {
