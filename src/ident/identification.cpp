@@ -280,7 +280,7 @@ Seguito LeggoIdentificazioneCentralina(const Bytes& dati)
     if (dati.size() < MinimoIdentificazione)
         return Seguito::Recupero(codice);
     // the reply is worked on: its time-out stays off meanwhile
-    return Seguito::Attesa(0).poiDecide([dati, codice] { return identificazioneRicevuta(dati, codice); });
+    return Seguito::Preso([dati, codice] { return identificazioneRicevuta(dati, codice); });
 }
 
 Seguito LeggoIdentificazioneEstesa(const Bytes& dati)

@@ -137,12 +137,16 @@ public:
     static Seguito Riaggancio(int codice);
     // The link goes down on purpose; the next tick brings up a new one.
     static Seguito Ricollego();
-    // The reply is still to come (the ECU answered "response pending"), or is
-    // being worked on: only the time-out changes, counting again over
-    // timeoutMs, stopped when 0; the code and the send tick as they stand.
+    // More frames are to come (the ECU answered "response pending"): the link
+    // holds the send tick and waits for them, its time-out counting again
+    // over timeoutMs; the code as it stands.
     static Seguito Attesa(int timeoutMs);
-    // The reply is taken and worked on: its time-out stopped, then what poi does.
+    // The reply is taken and worked on: its time-out stopped, the send tick
+    // as it stands, then what poi does.
     static Seguito Preso(Seguito poi);
+    // The same, what follows decided by decido once the link has stopped the
+    // time-out (it runs in its turn among the page's parts, as poiDecide).
+    static Seguito Preso(std::function<Seguito()> decido);
     // The answer waits for the fitter (a question) or for the disk (a folder
     // walked, a file written) while the page works: the request's time-out
     // does not count over lavoro, and a count it stopped counts again in full

@@ -88,7 +88,7 @@ Seguito rispostaNegativa(const Bytes& dati)
     if (codice == nrc::RequestCorrectlyReceivedResponsePending && !risultatoRipetuto) {
         if (IdentificazioneCentralina.IdentificazioneCompleta)
             MostroRifiuto(testoErrore(QStringLiteral("ERR.1")));
-        return Seguito::Fermo().poi(Seguito::Attesa(TimeoutDi(TipoRichiesta::RispostaInSospeso)));
+        return Seguito::Attesa(TimeoutDi(TipoRichiesta::RispostaInSospeso));
     }
 
     if (in(CodiciInformativi, codice)) {
@@ -191,7 +191,7 @@ Seguito GestiscoRispostaNegativa(const Bytes& dati)
         return Seguito::Nessuno();
     // Its time-out stops before a page's recovery below runs (it may show a
     // message); the send tick stays as it stands.
-    return Seguito::Attesa(0).poiDecide([dati] { return rispostaNegativa(dati); });
+    return Seguito::Preso([dati] { return rispostaNegativa(dati); });
 }
 
 } // namespace gasecu

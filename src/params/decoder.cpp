@@ -49,7 +49,7 @@ template <class F>
 Seguito preso(F dopo)
 {
     const int codice = CodiceRichiesta;
-    return Seguito::Attesa(0).poiDecide([dopo = std::move(dopo), codice] {
+    return Seguito::Preso([dopo = std::move(dopo), codice] {
         try {
             return dopo();
         } catch (const std::exception&) {
