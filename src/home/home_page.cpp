@@ -1063,10 +1063,15 @@ void SeqFasato::controlloAttesa()
         // the words of an option that did not open, until the link is up
         FinestraPrincipale* w = Finestra();
         if (notaNonAperta.isEmpty() || !w || StatoCollegamento.CollegamentoAttivo) {
+            // the link they spoke of is back: they go with it
+            if (w && !notaNonAperta.isEmpty() && w->testoStato(FinestraPrincipale::Campo::Segnalazione1) == notaNonAperta)
+                w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, QString());
             notaNonAperta.clear();
             if (AttesaOpzione)
                 AttesaOpzione->setEnabled(false);
-        } else if (w->testoStato(FinestraPrincipale::Campo::Segnalazione1) != notaNonAperta) {
+        } else if (w->testoStato(FinestraPrincipale::Campo::Segnalazione1).isEmpty()) {
+            // each attempt clears the field; what the ECU writes there once it
+            // answers (its identification) is never written over
             w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, notaNonAperta);
         }
         return;
