@@ -1045,9 +1045,7 @@ void SeqFasato::lascioAttesa(const QString& motivo)
         return;
     const QString riga = w->testoStato(FinestraPrincipale::Campo::Segnalazione1);
     if (scelta.funzione >= 0 && !motivo.isEmpty()) {
-        QString nome = TestoLingua(Sezione, ChiaveOpzione(scelta.funzione, scelta.opzione)).trimmed();
-        nome.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(QStringLiteral("\x01"), QStringLiteral("&"));
-        notaNonAperta = TestoSegnalazioni("OPZIONE_NON_APERTA").arg(nome, motivo);
+        notaNonAperta = TestoOpzioneNonAperta(scelta.funzione, scelta.opzione, motivo);
         w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, notaNonAperta);
         // while the link is down the words stay
         if (AttesaOpzione && !StatoCollegamento.CollegamentoAttivo)
@@ -1055,6 +1053,13 @@ void SeqFasato::lascioAttesa(const QString& motivo)
     } else if ((scelta.funzione >= 0 && riga == TestoSegnalazioni("OPZIONE_IN_ATTESA")) || (!nota.isEmpty() && riga == nota)) {
         w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, QString());
     }
+}
+
+QString TestoOpzioneNonAperta(int funzione, int opzione, const QString& motivo)
+{
+    QString nome = TestoLingua(Sezione, ChiaveOpzione(funzione, opzione)).trimmed();
+    nome.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return TestoSegnalazioni("OPZIONE_NON_APERTA").arg(nome, motivo);
 }
 
 void SeqFasato::controlloAttesa()
@@ -1084,7 +1089,7 @@ void SeqFasato::controlloAttesa()
     const bool avviso = FormCaricata(Pagina::OutAgganci);
     if ((avviso && !inizioAttesa.avviso)
         || StatoCollegamento.Tentativi - inizioAttesa.tentativi >= TentativiPerCollegamentoPerso) {
-        const QString porta = TestoErrorePorta();
+        const QString porta = TestoErrorePortaBreve();
         lascioAttesa(porta.isEmpty() ? TestoSegnalazioni("OPZIONE_NON_APERTA_SILENZIO") : porta);
         return;
     }

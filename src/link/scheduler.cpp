@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace gasecu {
 
@@ -346,6 +347,24 @@ void RiprendoInterrogazione()
     StatoCollegamento.PossoInviare = true;
 }
 
+namespace {
+// The common faults of the port: the keys of their text and of its few words.
+struct ChiaviGuastoPorta {
+    const char* testo;
+    const char* breve;
+};
+std::optional<ChiaviGuastoPorta> chiaviGuastoPorta()
+{
+    switch (StatoCollegamento.GuastoPorta) {
+    case SerialPort::Fault::NotFound: return ChiaviGuastoPorta{"PORTA_NON_TROVATA", "PORTA_NON_TROVATA_BREVE"};
+    case SerialPort::Fault::NoPermission: return ChiaviGuastoPorta{"PORTA_PERMESSO", "PORTA_PERMESSO_BREVE"};
+    case SerialPort::Fault::Busy: return ChiaviGuastoPorta{"PORTA_OCCUPATA", "PORTA_OCCUPATA_BREVE"};
+    case SerialPort::Fault::Removed: return ChiaviGuastoPorta{"PORTA_RIMOSSA", "PORTA_RIMOSSA_BREVE"};
+    default: return std::nullopt;
+    }
+}
+} // namespace
+
 QString TestoErrorePorta()
 {
     const std::string& e = StatoCollegamento.ErrorePorta;
@@ -353,20 +372,25 @@ QString TestoErrorePorta()
         return {};
     // The common faults in the fitter's language; the system's words follow as detail.
     const QString sistema = QString::fromLocal8Bit(e.data(), qsizetype(e.size()));
-    const char* chiave = nullptr;
-    switch (StatoCollegamento.GuastoPorta) {
-    case SerialPort::Fault::NotFound: chiave = "PORTA_NON_TROVATA"; break;
-    case SerialPort::Fault::NoPermission: chiave = "PORTA_PERMESSO"; break;
-    case SerialPort::Fault::Busy: chiave = "PORTA_OCCUPATA"; break;
-    case SerialPort::Fault::Removed: chiave = "PORTA_RIMOSSA"; break;
-    default: break;
-    }
+    const auto chiavi = chiaviGuastoPorta();
+    const char* chiave = chiavi ? chiavi->testo : nullptr;
     const QString testo = TestoSegnalazione(QStringLiteral("SEGNALAZIONE_PORTA"));
     if (const QString lunga = TestoPortaTroppoLunga(); !lunga.isEmpty())
         return testo + lunga;
     if (!chiave)
         return testo + sistema;
     return testo + TestoSegnalazione(QLatin1String(chiave)) + QStringLiteral(" (") + sistema + QLatin1Char(')');
+}
+
+QString TestoErrorePortaBreve()
+{
+    if (StatoCollegamento.ErrorePorta.empty())
+        return {};
+    // what to do and the system's words are on the link-lost page
+    if (!TestoPortaTroppoLunga().isEmpty())
+        return TestoSegnalazione(QStringLiteral("PORTA_TROPPO_LUNGA_BREVE"));
+    const auto chiavi = chiaviGuastoPorta();
+    return TestoSegnalazione(chiavi ? QLatin1String(chiavi->breve) : QLatin1String("PORTA_NON_APERTA_BREVE"));
 }
 
 void VisualizzoTentativi(int tipo)
@@ -377,7 +401,7 @@ void VisualizzoTentativi(int tipo)
     ScrivoStatoNellaLingua(Campo::Segnalazione, [tentativi = StatoCollegamento.Tentativi] {
         QStringList parti{TestoSegnalazione(QStringLiteral("NON_COLLEGATO")),
                           QString::number(tentativi) + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3")),
-                          TestoErrorePorta()};
+                          TestoErrorePortaBreve()};
         parti.removeAll(QString());
         return parti.join(QStringLiteral(" - "));
     });
