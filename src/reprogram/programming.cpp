@@ -79,7 +79,8 @@ constexpr RigaFase Tabella[NumeroFasi] = {
     {Fase::SecondaVerifica, {152, -1, -1, 852, -1}, {Vf, Nt, Nt, Vf, Nt}, {no, no, no, no, no}, Verifica},
     // the start map's reset text is the page's own (key SEGNALAZIONE.14 of its section)
     {Fase::Reset, {125, -1, 625, 825, 1510}, {Nt, Nt, Nt, Nt, Rq}, {S76, no, S76, no, S76}, Riavvio},
-    {Fase::Riconnessione, {126, -1, 626, 826, 1511}, {Nt, Nt, Nt, Nt, Nt}, {S70, no, no, no, no}, Riavvio},
+    // the loader has no reset: the ECU restarts on it by itself, and the link comes back the same way
+    {Fase::Riconnessione, {126, 186, 626, 826, 1511}, {Nt, Nt, Nt, Nt, Nt}, {S70, no, no, no, no}, Riavvio},
 };
 
 constexpr bool righeInOrdine()
@@ -99,8 +100,10 @@ static_assert(codiciDi(Fase::Chiave) == std::array{cp::Chiave(cp::SemeMappa), cp
                                                  cp::Chiave(cp::SemeMappaAvvio), cp::Chiave(cp::SemeCancellazione)});
 static_assert(codiciDi(Fase::Informazioni)[0] == cp::InformazioniMappa);
 static_assert(codiciDi(Fase::Reset) == std::array{cp::ResetMappa, -1, cp::ResetSalvaMappa, cp::ResetMappaAvvio, cp::ResetCancellazione});
-static_assert(codiciDi(Fase::Riconnessione)
-              == std::array{cp::RiconnessioneMappa, -1, cp::RiconnessioneSalvaMappa, cp::RiconnessioneMappaAvvio, cp::RiconnessioneCancellazione});
+// (the loader's new link is its own: no reset reply names it)
+static_assert(codiciDi(Fase::Riconnessione)[0] == cp::RiconnessioneMappa && codiciDi(Fase::Riconnessione)[2] == cp::RiconnessioneSalvaMappa
+              && codiciDi(Fase::Riconnessione)[3] == cp::RiconnessioneMappaAvvio
+              && codiciDi(Fase::Riconnessione)[4] == cp::RiconnessioneCancellazione);
 
 constexpr DefinizioneProcesso Processi[NumeroProcessi] = {
     {TipoProcesso::Mappa, 100, CodiceDi(Pagina::TaraturaA), 0xE0000, 0xE3FF0, 0xFBFF0, true, Fase::Informazioni, FineProcesso::ResetECU},
@@ -600,16 +603,13 @@ Seguito ControlloreProgrammazione::rispostaRisultatiRoutine(const Bytes& dati)
             chiudoFile();
             lasciata_ = Lasciata::Nulla;
             if (Definizione(t).termine == FineProcesso::SenzaReset) {
-                // the ECU restarts on its new loader by itself
-                return Seguito::Pausa(TipoRichiesta::RiavvioCaricatore, [this] {
-                    return Seguito::Fine().poi([this] {
-                        CursoreAttesa(false);
-                        progresso(false);
-                        StatoMenu.PagineModificate.fill(false);
-                        stato(S70);
-                        termino(EsitoProcesso::Completato);
-                    });
-                });
+                // The ECU restarts on its new loader by itself, ending the
+                // session: the update is over once the link is back with it.
+                progresso(false);
+                StatoMenu.PagineModificate.fill(false);
+                stato(S76);
+                return Seguito::Pausa(TipoRichiesta::RiavvioCaricatore,
+                                      [t] { return Seguito::Riaggancio(CodiceFase(t, Fase::Riconnessione)); });
             }
             progresso(false);
             if (t == TipoProcesso::MappaAvvio) {
@@ -797,11 +797,14 @@ Seguito ControlloreProgrammazione::proseguo(int codicePagina)
         });
     }
     if (mio && InFase(t, Fase::Riconnessione, codice)) {
-        if (t == TipoProcesso::Mappa) {
+        if (t == TipoProcesso::Mappa)
             MappeLette = false;
+        if (t == TipoProcesso::Mappa || t == TipoProcesso::Caricatore) {
+            CursoreAttesa(false);
             stato(S70);
         }
-        const bool fine = t == TipoProcesso::Mappa || t == TipoProcesso::Cancellazione || osservatori_.empty();
+        const bool fine = t == TipoProcesso::Mappa || t == TipoProcesso::Caricatore || t == TipoProcesso::Cancellazione
+            || osservatori_.empty();
         return (fine ? Seguito::Fine() : Seguito::Nessuno()).poiDecide([this, t, codicePagina] {
             // the save-map and start-map pages go on from their code
             termino(EsitoProcesso::Completato);

@@ -6,6 +6,7 @@
 #include "tests/support/destructive_controls.h"
 #include "tests/support/fitter_waiting.h"
 
+#include "link/baud.h"
 #include "link/status.h"
 #include "mapfiles/srecord.h"
 #include "pages/programming/programming_choice.h"
@@ -933,9 +934,12 @@ TEST_F(PaginaProgrammazione, IlCaricatorePiuRecenteSenzaReset)
     EXPECT_TRUE(pagina->Esci->isEnabled());
 }
 
-// Keys typed while the loader update checks what it wrote are refused, not
-// given to the panel's Exit once it ends: "Programming completed." is seen,
-// and stays on the page when the panel is closed, as a failure's words do.
+// Keys typed while the loader update checks what it wrote, and while the ECU
+// restarts on it, are refused, not given to the panel's Exit once it ends:
+// the update says "Programming completed." only once the link is back with
+// the ECU (its page greyed until then, the status line never telling a
+// failed attempt, no reset asked for), and the words stay on the page when
+// the panel is closed, as a failure's words do.
 TEST_F(PaginaProgrammazione, ITastiDuranteIlControlloDelCaricatoreNonAgisconoDopo)
 {
     struct Caso {
@@ -968,12 +972,26 @@ TEST_F(PaginaProgrammazione, ITastiDuranteIlControlloDelCaricatoreNonAgisconoDop
         EXPECT_FALSE(pagina->isEnabled()) << "greyed while it checks";
         const QString fine = Avviso(c.fine, false);
         auto detto = [&] { return pagina->Segnalazione1->text().startsWith(fine.left(20)); };
+        // the new link after the check: a session asked for and up
+        const std::size_t controllo = ecu->requests.size();
+        auto ritornata = [&] {
+            int sessioni = 0;
+            for (std::size_t i = controllo; i < ecu->requests.size(); ++i)
+                sessioni += !ecu->requests[i].empty() && ecu->requests[i][0] == 0x10;
+            return sessioni > 0 && SessioneInCorso();
+        };
+        const QString fallito = LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_3").trimmed();
+        bool dettoPrima = false, vivaPrima = false, tentativoFallito = false;
         // the fitter, waiting, presses what has the keys every 0.3 s, and the panel's Exit
         int passi = 0;
         ASSERT_TRUE(finoA(
             [&] {
-                if (detto())
+                tentativoFallito = tentativoFallito || TestoStato(FinestraPrincipale::Campo::Segnalazione).contains(fallito);
+                if (detto()) {
+                    dettoPrima = dettoPrima || !ritornata();
                     return pagina->isEnabled() && !Programmazione.inCorso();
+                }
+                vivaPrima = vivaPrima || pagina->isEnabled();
                 if (++passi % 15 == 0) {
                     QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
                     if (passi % 45 == 0)
@@ -987,8 +1005,14 @@ TEST_F(PaginaProgrammazione, ITastiDuranteIlControlloDelCaricatoreNonAgisconoDop
             << pagina->Segnalazione1->text().toStdString() << " enabled " << pagina->isEnabled();
         attendo(3000);
         EXPECT_TRUE(pagina->BoxProg1->isVisible()) << "a key typed during the check closed the panel";
-        if (!c.risposta)
+        if (!c.risposta) {
             EXPECT_EQ(pagina->SegnalazioneCar->text(), fine) << "seen on the panel";
+            EXPECT_FALSE(dettoPrima) << "complete before the link was back";
+            EXPECT_FALSE(vivaPrima) << "the page was live before it said so";
+            EXPECT_FALSE(tentativoFallito) << TestoStato(FinestraPrincipale::Campo::Segnalazione).toStdString();
+            EXPECT_EQ(flash->security.resets, 0) << "a loader update ends without a reset";
+            EXPECT_EQ(QApplication::focusWidget(), pagina->AnnullaCar);
+        }
         // the fitter's own Exit, now: the words stay on the page
         pagina->AnnullaCar->setFocus();
         QTest::keyClick(pagina->AnnullaCar, Qt::Key_Return);

@@ -801,15 +801,20 @@ void TaraturaA::fine(TipoProcesso tipo, EsitoProcesso esito)
         FineProcessoPagina(this);
     abilito(true);
     if (tipo == TipoProcesso::Caricatore && esito == EsitoProcesso::Completato) {
-        SegnalazioneCar->setText(Segnalazione1->text());
-        ProgrammaC->setEnabled(false);
-        ProgrammaC->hide();
-        AnnullaCar->setFocus();
+        caricatoreScritto();
     } else if (tipo == TipoProcesso::Mappa && esito == EsitoProcesso::Completato) {
         BoxProg0->setEnabled(true);
         // the map is in: a second Return leaves, it never programs again
         Esci->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void TaraturaA::caricatoreScritto()
+{
+    SegnalazioneCar->setText(Segnalazione1->text());
+    ProgrammaC->setEnabled(false);
+    ProgrammaC->hide();
+    AnnullaCar->setFocus();
 }
 
 Seguito TaraturaA::proseguoPagina(int codicePagina)
@@ -887,6 +892,12 @@ bool TaraturaA::dopoTimeout(int c)
     // the wait for the restart that ends a map programming, given up: the map was checked
     if (c == CodiceFase(TipoProcesso::Mappa, Fase::Riconnessione))
         return false;
+    // the wait for the ECU's restart on its new loader, given up: the loader was checked
+    if (c == CodiceFase(TipoProcesso::Caricatore, Fase::Riconnessione)) {
+        Segnalazione1->setText(avviso("SEGNALAZIONE_70", false));
+        caricatoreScritto();
+        return false;
+    }
     // the restart itself unanswered: it follows the check, so the map is whole and checked
     if (c == CodiceFase(TipoProcesso::Mappa, Fase::Reset)) {
         Segnalazione1->setText(avviso("SEGNALAZIONE_70", false));

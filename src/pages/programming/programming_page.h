@@ -119,6 +119,8 @@ private:
     void chiudoElencoSw();
     void impostoQuieto(QCheckBox* c, bool valore);
     void segnalo(const QString& testo, bool beep = true);
+    // the loader is in and checked: the panel says so, and cannot program it again with one key
+    void caricatoreScritto();
     void barraSpenta();
     bool inRiavvio() const;
     void programmoMappa();
