@@ -90,6 +90,29 @@ int Larghezza(const QFontMetrics& fm, const QString& riga)
 {
     return fm.boundingRect(QRect(0, 0, 0, 1 << 20), Qt::AlignLeft | Qt::AlignTop, riga).width();
 }
+
+// The text's words; a short aside in brackets ("(cod. 22H)", "(answer 71 02
+// 01)") is one, so that a line never breaks inside it.
+QStringList Parole(const QString& testo)
+{
+    constexpr qsizetype Inciso = 24;
+    QStringList parole;
+    qsizetype inizio = 0;
+    for (qsizetype k = 0; k <= testo.size(); ++k) {
+        if (k < testo.size() && testo[k] == QLatin1Char('(')) {
+            const qsizetype chiude = testo.indexOf(QLatin1Char(')'), k);
+            if (chiude > k && chiude - k <= Inciso) {
+                k = chiude;
+                continue;
+            }
+        }
+        if (k == testo.size() || testo[k] == QLatin1Char(' ')) {
+            parole << testo.mid(inizio, k - inizio);
+            inizio = k + 1;
+        }
+    }
+    return parole;
+}
 } // namespace
 
 RigheStato InRighe(const QFontMetrics& fm, const QString& testo, int larghezza, int righe)
@@ -99,7 +122,7 @@ RigheStato InRighe(const QFontMetrics& fm, const QString& testo, int larghezza, 
         esito.righe = QStringList{testo};
         return esito;
     }
-    const QStringList parole = testo.split(QLatin1Char(' '));
+    const QStringList parole = Parole(testo);
     const QString puntini(QChar(0x2026));
     qsizetype i = 0;
     while (i < parole.size() && esito.righe.size() < righe) {

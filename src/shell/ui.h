@@ -264,7 +264,8 @@ private:
 };
 
 // A text in at most `righe` lines of `larghezza` pixels, broken only between
-// words; whole, or ending with an ellipsis after the last word that fits.
+// words and never inside a short aside in brackets; whole, or ending with an
+// ellipsis after the last word that fits.
 struct RigheStato {
     QStringList righe;
     bool intero = true;

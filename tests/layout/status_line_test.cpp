@@ -1,7 +1,7 @@
 // The status panel with every long text it shows, in each shipped language:
 // the main window keeps to the 1024 px screen of a workshop laptop, and each
 // field shows its text whole, on two lines where one is not enough, broken
-// between words.
+// between words and never inside the brackets of an answer's code or bytes.
 #include "tests/app/program_fixture.h"
 #include "tests/layout/layout_check.h"
 
@@ -176,6 +176,14 @@ TEST_F(Programma, OgniTestoDellaRigaDiStatoSiLeggeInteroA1024)
                 d << QStringLiteral("%1 lines").arg(righe.size());
             if (righe.join(QLatin1Char(' ')) != testo || !e->toolTip().isEmpty())
                 d << QStringLiteral("shown as \"%1\"").arg(e->text());
+            // never inside a short aside in brackets, where the ECU's answer stands
+            if (righe.size() == 2) {
+                const qsizetype capo = righe[0].size();
+                const qsizetype apre = testo.lastIndexOf(QLatin1Char('('), capo);
+                const qsizetype chiude = testo.indexOf(QLatin1Char(')'), capo);
+                if (apre > testo.lastIndexOf(QLatin1Char(')'), capo) && chiude >= 0 && chiude - apre <= 24)
+                    d << QStringLiteral("broken inside brackets: \"%1\"").arg(e->text());
+            }
             if (!d.isEmpty())
                 difetti << QStringLiteral("%1 \"%2\": %3").arg(QLatin1String(nome), testo, d.join(QStringLiteral("; ")));
             dueRighe += righe.size() > 1;
