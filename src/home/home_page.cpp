@@ -1094,9 +1094,9 @@ void SeqFasato::controlloAttesa()
         return;
     }
     inizioAttesa.avviso = avviso;
-    // each attempt clears the status line's second field: the words come back
-    if (FinestraPrincipale* w = Finestra(); w
-        && w->testoStato(FinestraPrincipale::Campo::Segnalazione1) != TestoSegnalazioni("OPZIONE_IN_ATTESA"))
+    // each attempt clears the status line's second field: the words come back,
+    // never over the ECU's identification once it answers
+    if (FinestraPrincipale* w = Finestra(); w && w->testoStato(FinestraPrincipale::Campo::Segnalazione1).isEmpty())
         w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, TestoSegnalazioni("OPZIONE_IN_ATTESA"));
 }
 

@@ -153,11 +153,18 @@ TEST_P(OpzioneNellaColonnaCheSiCollega, SiApreAppenaIdentificataOLaRigaDiStatoDi
     EXPECT_TRUE(finestra->messaggi.empty());
 
     switch (k.esito) {
-    case Esito::Aperta:
+    case Esito::Aperta: {
+        // the ECU answers: the line its identification writes stays, over the
+        // rest of the wait and once the option has opened
+        const QString centralina = QStringLiteral("QKS : 41260001 - QKS01012001");
+        finestra->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, centralina);
+        attendo(300);
+        EXPECT_EQ(riga1(), centralina);
         identifico(TutteOfferte);
         EXPECT_TRUE(k.aperta(s)) << "opens once the ECU is identified";
-        EXPECT_NE(riga1(), testo("OPZIONE_IN_ATTESA"));
+        EXPECT_EQ(riga1(), centralina);
         break;
+    }
     case Esito::Fallita: {
         // the link's own attempts fail: no port answers in this fixture
         ASSERT_TRUE(InvioMessaggio);
