@@ -14,7 +14,7 @@ inline constexpr int LimiteRipetizioniOccupato = 20;
 inline constexpr int LimiteRipetizioniAttesaCancellazione = 20;
 inline constexpr int LimiteRipetizioniAttesaVerifica = 10;
 
-// The status text of a response code: its ERRORI text, " (cod. ", the hex digits, "H)".
+// The status text of a response code: its ERRORI text, " (cod. ", the hex digits, "H )".
 QString TestoCodiceNegativo(std::uint8_t codice);
 
 // Reply handler of 7F sid code: texts, retries, the refused session and the page recovery.

@@ -91,7 +91,7 @@ int Larghezza(const QFontMetrics& fm, const QString& riga)
     return fm.boundingRect(QRect(0, 0, 0, 1 << 20), Qt::AlignLeft | Qt::AlignTop, riga).width();
 }
 
-// The text's words; a short aside in brackets ("(cod. 22H)", "(answer 71 02
+// The text's words; a short aside in brackets ("(cod. 22H )", "(answer 71 02
 // 01)") is one, so that a line never breaks inside it.
 QStringList Parole(const QString& testo)
 {

@@ -567,7 +567,7 @@ TEST_F(PaginaProgrammazione, UnaCancellazioneRifiutataLoDiceAllaRisposta)
         SCOPED_TRACE(c.nome);
         const QString parole = std::string_view(c.parole).size() > 2
             ? Avviso("CANCELLAZIONE_NON_ESEGUITA", false).arg(c.parole)
-            : LeggoTestoLingua("ERRORI", c.parole) + " (cod. " + c.parole + "H)";
+            : LeggoTestoLingua("ERRORI", c.parole) + " (cod. " + c.parole + "H )";
         const QString rifiuto = Avviso("RIFIUTO_CANCELLAZIONE", false).arg(parole);
         ASSERT_TRUE(rifiuto.contains(parole)) << rifiuto.toStdString();
         flash->overrides = {{{0x31, 0x02}, 1, c.risposta}};
