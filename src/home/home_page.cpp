@@ -1042,9 +1042,7 @@ void SeqFasato::lascioAttesa(const QString& motivo)
         return;
     const QString riga = w->testoStato(FinestraPrincipale::Campo::Segnalazione1);
     if (scelta.funzione >= 0 && !motivo.isEmpty()) {
-        QString nome = TestoLingua(Sezione, ChiaveOpzione(scelta.funzione, scelta.opzione)).trimmed();
-        nome.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(QStringLiteral("\x01"), QStringLiteral("&"));
-        notaNonAperta = TestoSegnalazioni("OPZIONE_NON_APERTA").arg(nome, motivo);
+        notaNonAperta = TestoOpzioneNonAperta(scelta.funzione, scelta.opzione, motivo);
         w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, notaNonAperta);
         // while the link is down the words stay
         if (AttesaOpzione && !CollegamentoAttivo())
@@ -1054,16 +1052,28 @@ void SeqFasato::lascioAttesa(const QString& motivo)
     }
 }
 
+QString TestoOpzioneNonAperta(int funzione, int opzione, const QString& motivo)
+{
+    QString nome = TestoLingua(Sezione, ChiaveOpzione(funzione, opzione)).trimmed();
+    nome.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return TestoSegnalazioni("OPZIONE_NON_APERTA").arg(nome, motivo);
+}
+
 void SeqFasato::controlloAttesa()
 {
     if (opzioneInAttesa.funzione < 0) {
         // the words of an option that did not open, until the link is up
         FinestraPrincipale* w = Finestra();
         if (notaNonAperta.isEmpty() || !w || CollegamentoAttivo()) {
+            // the link they spoke of is back: they go with it
+            if (w && !notaNonAperta.isEmpty() && w->testoStato(FinestraPrincipale::Campo::Segnalazione1) == notaNonAperta)
+                w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, QString());
             notaNonAperta.clear();
             if (AttesaOpzione)
                 AttesaOpzione->setEnabled(false);
-        } else if (w->testoStato(FinestraPrincipale::Campo::Segnalazione1) != notaNonAperta) {
+        } else if (w->testoStato(FinestraPrincipale::Campo::Segnalazione1).isEmpty()) {
+            // each attempt clears the field; what the ECU writes there once it
+            // answers (its identification) is never written over
             w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, notaNonAperta);
         }
         return;
@@ -1076,14 +1086,14 @@ void SeqFasato::controlloAttesa()
     const bool avviso = FormCaricata(Pagina::OutAgganci);
     if ((avviso && !inizioAttesa.avviso)
         || Tentativi() - inizioAttesa.tentativi >= TentativiPerCollegamentoPerso) {
-        const QString porta = TestoErrorePorta();
+        const QString porta = TestoErrorePortaBreve();
         lascioAttesa(porta.isEmpty() ? TestoSegnalazioni("OPZIONE_NON_APERTA_SILENZIO") : porta);
         return;
     }
     inizioAttesa.avviso = avviso;
-    // each attempt clears the status line's second field: the words come back
-    if (FinestraPrincipale* w = Finestra(); w
-        && w->testoStato(FinestraPrincipale::Campo::Segnalazione1) != TestoSegnalazioni("OPZIONE_IN_ATTESA"))
+    // each attempt clears the status line's second field: the words come back,
+    // never over the ECU's identification once it answers
+    if (FinestraPrincipale* w = Finestra(); w && w->testoStato(FinestraPrincipale::Campo::Segnalazione1).isEmpty())
         w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, TestoSegnalazioni("OPZIONE_IN_ATTESA"));
 }
 

@@ -63,7 +63,7 @@ std::optional<Seguito> ripeto(const Ripetizione& r)
 QString TestoCodiceNegativo(std::uint8_t codice)
 {
     const QString cifre = QString::number(codice, 16).toUpper();
-    return testoErrore(cifre) + QStringLiteral(" (cod. ") + cifre + QStringLiteral("H)");
+    return testoErrore(cifre) + QStringLiteral(" (cod. ") + cifre + QStringLiteral("H )");
 }
 
 namespace {

@@ -17,7 +17,7 @@ inline constexpr int LimiteRipetizioniAttesaVerifica = 10;
 // it first asks a result (the erase's, the check's).
 inline int RipetizioniRisultati = 0;
 
-// The status text of a response code: its ERRORI text, " (cod. ", the hex digits, "H)".
+// The status text of a response code: its ERRORI text, " (cod. ", the hex digits, "H )".
 QString TestoCodiceNegativo(std::uint8_t codice);
 
 // Reply handler of 7F sid code: texts, retries, the refused session and the page recovery.

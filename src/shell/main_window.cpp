@@ -77,9 +77,83 @@ void EtichettaStato::mostro()
     r.adjust(margin(), margin(), -margin(), -margin());
     if (indent() < 0 && frameWidth() > 0)
         r.setWidth(r.width() - fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2);
-    const QString mostrato = fontMetrics().elidedText(intero_, Qt::ElideRight, std::max(r.width(), 0));
-    setText(mostrato);
-    setToolTip(mostrato == intero_ ? QString() : intero_);
+    const QFontMetrics fm = fontMetrics();
+    const int righe = std::clamp(r.height() / std::max(fm.lineSpacing(), 1), 1, 2);
+    const RigheStato mostrato = InRighe(fm, intero_, std::max(r.width(), 0), righe);
+    setText(mostrato.righe.join(QLatin1Char('\n')));
+    setToolTip(mostrato.intero ? QString() : intero_);
+}
+
+namespace {
+// A line's width as the label lays it out (a pixel more than its advance, at times).
+int Larghezza(const QFontMetrics& fm, const QString& riga)
+{
+    return fm.boundingRect(QRect(0, 0, 0, 1 << 20), Qt::AlignLeft | Qt::AlignTop, riga).width();
+}
+
+// The text's words; a short aside in brackets ("(cod. 22H )", "(answer 71 02
+// 01)") is one, so that a line never breaks inside it.
+QStringList Parole(const QString& testo)
+{
+    constexpr qsizetype Inciso = 24;
+    QStringList parole;
+    qsizetype inizio = 0;
+    for (qsizetype k = 0; k <= testo.size(); ++k) {
+        if (k < testo.size() && testo[k] == QLatin1Char('(')) {
+            const qsizetype chiude = testo.indexOf(QLatin1Char(')'), k);
+            if (chiude > k && chiude - k <= Inciso) {
+                k = chiude;
+                continue;
+            }
+        }
+        if (k == testo.size() || testo[k] == QLatin1Char(' ')) {
+            parole << testo.mid(inizio, k - inizio);
+            inizio = k + 1;
+        }
+    }
+    return parole;
+}
+} // namespace
+
+RigheStato InRighe(const QFontMetrics& fm, const QString& testo, int larghezza, int righe)
+{
+    RigheStato esito;
+    if (Larghezza(fm, testo) <= larghezza || testo.isEmpty()) {
+        esito.righe = QStringList{testo};
+        return esito;
+    }
+    const QStringList parole = Parole(testo);
+    const QString puntini(QChar(0x2026));
+    qsizetype i = 0;
+    while (i < parole.size() && esito.righe.size() < righe) {
+        const bool ultima = esito.righe.size() == righe - 1;
+        QString riga;
+        // the words that fit; at least one, whatever its width, so the rest moves on
+        qsizetype j = i;
+        for (; j < parole.size(); ++j) {
+            const QString con = j == i ? parole[j] : riga + QLatin1Char(' ') + parole[j];
+            if (j > i && Larghezza(fm, con) > larghezza)
+                break;
+            riga = con;
+        }
+        if (ultima && j < parole.size()) {
+            // the last line holds only what fits with the ellipsis after a whole word
+            while (j > i + 1 && Larghezza(fm, riga + puntini) > larghezza) {
+                --j;
+                riga = parole.mid(i, j - i).join(QLatin1Char(' '));
+            }
+            riga += puntini;
+            esito.intero = false;
+        }
+        // a single word wider than the field (none the program writes) cannot be whole
+        if (Larghezza(fm, riga) > larghezza) {
+            riga = fm.elidedText(riga, Qt::ElideRight, larghezza);
+            esito.intero = false;
+        }
+        esito.righe << riga;
+        i = j;
+    }
+    return esito;
 }
 
 MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
@@ -98,19 +172,24 @@ MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
 
     box_ = new QFrame(centro);
     box_->setObjectName(QStringLiteral("BoxMessaggi"));
-    box_->setFixedHeight(Twip(495));
     box_->setAutoFillBackground(true);
     QPalette pb = box_->palette();
     pb.setColor(QPalette::Window, QColor(224, 224, 224));
     box_->setPalette(pb);
     auto* riga = new QHBoxLayout(box_);
-    riga->setContentsMargins(Twip(30), Twip(30), Twip(30), Twip(30));
+    // a pixel above and below the fields: two lines of their font fit in the panel
+    riga->setContentsMargins(Twip(30), Twip(15), Twip(30), Twip(15));
     segnalazione_ = campoStato(box_, "Segnalazione");
     segnalazione1_ = campoStato(box_, "Segnalazione1");
     segnalazioneDiagnosi_ = campoStato(box_, "SegnalazioneDiagnosi");
     riga->addWidget(segnalazione_, 2);
     riga->addWidget(segnalazione1_, 2);
     riga->addWidget(segnalazioneDiagnosi_, 1);
+    // as high as two lines of the fields' font need, never lower than drawn
+    {
+        const int bordi = 2 * segnalazione_->frameWidth() + riga->contentsMargins().top() + riga->contentsMargins().bottom();
+        box_->setFixedHeight(std::max(Twip(495), 2 * segnalazione_->fontMetrics().lineSpacing() + bordi));
+    }
     colonna->addWidget(box_);
     setCentralWidget(centro);
     // below it the pages no longer fit their area

@@ -6,12 +6,14 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -261,9 +263,20 @@ private:
     bool chiusa_ = false;
 };
 
-// A field of the status panel: a text longer than the field is cut with an
-// ellipsis and shown whole in the tooltip, so a long message never widens the
-// main window past the screen.
+// A text in at most `righe` lines of `larghezza` pixels, broken only between
+// words and never inside a short aside in brackets; whole, or ending with an
+// ellipsis after the last word that fits.
+struct RigheStato {
+    QStringList righe;
+    bool intero = true;
+};
+RigheStato InRighe(const QFontMetrics& fm, const QString& testo, int larghezza, int righe);
+
+// A field of the status panel: a text longer than the field goes on to a
+// second line, broken between words, so a long message is read whole and
+// never widens the main window past the screen. Only a text longer than two
+// lines (none the program writes, in any shipped language) ends, after a whole
+// word, with an ellipsis, and is shown whole in the tooltip.
 class EtichettaStato : public QLabel {
 public:
     explicit EtichettaStato(QWidget* genitore);

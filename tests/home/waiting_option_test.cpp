@@ -1,8 +1,9 @@
 // An option chosen while the link its column asked for comes up: greyed only
 // because the ECU is not yet known, it is taken, said on the status line, and
-// opens once the ECU is identified; a link that fails or an ECU that does not
-// offer it is said too; another column lets it go. The column's buttons keep
-// their places from the first paint to the identified ECU.
+// opens once the ECU is identified; a link that fails (until it is up again)
+// or an ECU that does not offer it is said too; another column lets it go.
+// The column's buttons keep their places from the first paint to the
+// identified ECU.
 #include "home_fixture.h"
 #include "home/home_page.h"
 #include "ident/configuration.h"
@@ -152,11 +153,18 @@ TEST_P(OpzioneNellaColonnaCheSiCollega, SiApreAppenaIdentificataOLaRigaDiStatoDi
     EXPECT_TRUE(finestra->messaggi.empty());
 
     switch (k.esito) {
-    case Esito::Aperta:
+    case Esito::Aperta: {
+        // the ECU answers: the line its identification writes stays, over the
+        // rest of the wait and once the option has opened
+        const QString centralina = QStringLiteral("QKS : 41260001 - QKS01012001");
+        finestra->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, centralina);
+        attendo(300);
+        EXPECT_EQ(riga1(), centralina);
         identifico(TutteOfferte);
         EXPECT_TRUE(k.aperta(s)) << "opens once the ECU is identified";
-        EXPECT_NE(riga1(), testo("OPZIONE_IN_ATTESA"));
+        EXPECT_EQ(riga1(), centralina);
         break;
+    }
     case Esito::Fallita: {
         // the link's own attempts fail: no port answers in this fixture
         ASSERT_TRUE(prova::InvioMessaggio());
@@ -173,9 +181,19 @@ TEST_P(OpzioneNellaColonnaCheSiCollega, SiApreAppenaIdentificataOLaRigaDiStatoDi
             attendo(100);
             EXPECT_EQ(riga1(), detto);
         }
-        // a late identification opens nothing the fitter has given up
+        // The ECU answers at the next attempt: the line its identification
+        // writes is never written over, and once the link is up the words go;
+        // a late identification opens nothing the fitter has given up.
         prova::InvioMessaggio()->setEnabled(false);
+        const QString centralina = QStringLiteral("QKS : 41260001 - QKS01012001");
+        finestra->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, centralina);
+        attendo(300);
+        EXPECT_EQ(riga1(), centralina);
+        finestra->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, detto);
         identifico(TutteOfferte);
+        EXPECT_NE(riga1(), detto) << "the words stayed with the link back";
+        attendo(1000);
+        EXPECT_NE(riga1(), detto);
         EXPECT_FALSE(k.aperta(s));
         break;
     }

@@ -201,7 +201,8 @@ TEST(Scheduler, AnAnswerShowsTheConnectionOnlyWithASessionUp)
 }
 
 // A port that did not open is told in the fitter's words, the system's own
-// following as detail, after the count of attempts.
+// following as detail; the status line gives the count of attempts and the
+// fault in a few words.
 TEST(Scheduler, APortFaultIsToldInTheFittersWordsAfterTheCount)
 {
     using Guasto = SerialPort::Fault;
@@ -209,14 +210,15 @@ TEST(Scheduler, APortFaultIsToldInTheFittersWordsAfterTheCount)
         const char* nome;
         Guasto guasto;
         const char* chiave; // nullptr: the system's words alone
+        const char* breve;  // the few words of the status line
         bool impostazioneLunga = false;
     } casi[] = {
-        {"no such port", Guasto::NotFound, "PORTA_NON_TROVATA"},
-        {"no permission", Guasto::NoPermission, "PORTA_PERMESSO"},
-        {"another program's", Guasto::Busy, "PORTA_OCCUPATA"},
-        {"unplugged", Guasto::Removed, "PORTA_RIMOSSA"},
-        {"another fault", Guasto::Other, nullptr},
-        {"a setting too long", Guasto::None, nullptr, true},
+        {"no such port", Guasto::NotFound, "PORTA_NON_TROVATA", "PORTA_NON_TROVATA_BREVE"},
+        {"no permission", Guasto::NoPermission, "PORTA_PERMESSO", "PORTA_PERMESSO_BREVE"},
+        {"another program's", Guasto::Busy, "PORTA_OCCUPATA", "PORTA_OCCUPATA_BREVE"},
+        {"unplugged", Guasto::Removed, "PORTA_RIMOSSA", "PORTA_RIMOSSA_BREVE"},
+        {"another fault", Guasto::Other, nullptr, "PORTA_NON_APERTA_BREVE"},
+        {"a setting too long", Guasto::None, nullptr, "PORTA_TROPPO_LUNGA_BREVE", true},
     };
     BancoLinea b;
     const char* dati = std::getenv("GASECU_DATA_DIR");
@@ -246,13 +248,17 @@ TEST(Scheduler, APortFaultIsToldInTheFittersWordsAfterTheCount)
         EXPECT_EQ(b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione), QStringLiteral("before"))
             << "only the count of attempts is shown";
         prova::VisualizzoTentativi(0);
+        const QString breve = TestoSegnalazione(QLatin1String(c.breve));
+        ASSERT_FALSE(breve.isEmpty());
+        EXPECT_EQ(TestoErrorePortaBreve(), breve);
         EXPECT_EQ(b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione),
                   TestoSegnalazione(QStringLiteral("NON_COLLEGATO")) + QStringLiteral(" - 7")
-                      + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3")) + QStringLiteral(" - ") + atteso);
+                      + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3")) + QStringLiteral(" - ") + breve);
     }
     prova::Stato().ErrorePorta.clear();
     prova::Stato().GuastoPorta = Guasto::None;
     EXPECT_TRUE(TestoErrorePorta().isEmpty()) << "a port that opened says nothing";
+    EXPECT_TRUE(TestoErrorePortaBreve().isEmpty());
     LinguaCorrente.clear();
 }
 

@@ -536,28 +536,35 @@ TEST(Connection, AttemptsThatNeverReachAnIdentifiedSessionOpenTheLinkLostPage)
 }
 
 
-// A port that does not open says why, in the status line and on the link-lost
-// page; once it opens the reason is gone.
+// A port that does not open says why: in a few words on the status line, with
+// the system's reason on the link-lost page; once it opens the reason is gone.
 TEST(Connection, APortThatDoesNotOpenShowsTheSystemsReason)
 {
     BancoCollegamento b("QKS");
+    const char* dati = std::getenv("GASECU_DATA_DIR");
+    std::filesystem::copy_file(std::filesystem::path(dati ? dati : "data") / "ENGLISH.LFG",
+                               CartellaProgramma / "ENGLISH.LFG");
+    LinguaCorrente = QStringLiteral("ENGLISH");
     b.line.setOpenFails(true);
     b.avvio();
     ASSERT_TRUE(b.loop.runUntil([&] { return b.aperturePaginaPersa > 0; }, 60000));
     const QString perche = QString::fromStdString(prova::Stato().StatoPorta->errorText());
     ASSERT_FALSE(perche.isEmpty());
-    EXPECT_TRUE(TestoStato(FinestraPrincipale::Campo::Segnalazione).contains(perche));
+    ASSERT_FALSE(TestoErrorePortaBreve().isEmpty());
+    EXPECT_TRUE(TestoStato(FinestraPrincipale::Campo::Segnalazione).endsWith(TestoErrorePortaBreve()))
+        << TestoStato(FinestraPrincipale::Campo::Segnalazione).toStdString();
     EXPECT_TRUE(TestoOutAgganci().contains(perche));
     EXPECT_TRUE(TestoOutAgganci().contains(TestoSegnalazione(QStringLiteral("SEGNALAZIONE_PORTA"))));
 
     b.line.setOpenFails(false);
     ASSERT_TRUE(b.connesso(10000));
     EXPECT_FALSE(TestoOutAgganci().contains(perche));
+    LinguaCorrente.clear();
 }
 
 // A port name longer than a setting holds opens no port (the default would
-// be another port) and says why, the settings file named, where the fitter
-// looks: the status line and the link-lost page.
+// be another port) and says why where the fitter looks: the status line in a
+// few words, the link-lost page with the settings file named.
 TEST(Connection, APortSettingTooLongOpensNoPortAndSaysWhy)
 {
     BancoCollegamento b("QKS");
@@ -575,7 +582,9 @@ TEST(Connection, APortSettingTooLongOpensNoPortAndSaysWhy)
     const QString atteso = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("PORTA_TROPPO_LUNGA"))
                                .arg(QStringLiteral("305"), QStringLiteral("254"), QString::fromStdString(file.string()));
     ASSERT_TRUE(atteso.contains(QString::fromStdString(file.string())));
-    EXPECT_TRUE(TestoStato(FinestraPrincipale::Campo::Segnalazione).contains(atteso))
+    const QString breve = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("PORTA_TROPPO_LUNGA_BREVE"));
+    ASSERT_FALSE(breve.isEmpty());
+    EXPECT_TRUE(TestoStato(FinestraPrincipale::Campo::Segnalazione).endsWith(breve))
         << TestoStato(FinestraPrincipale::Campo::Segnalazione).toStdString();
     EXPECT_TRUE(TestoOutAgganci().contains(atteso)) << TestoOutAgganci().toStdString();
     LinguaCorrente.clear();

@@ -18,7 +18,7 @@ void Collegato(BancoRecupero& b)
 
 QString TestoCodice(const char* chiave)
 {
-    return BancoRecupero::testo("ERRORI", chiave) + " (cod. " + chiave + "H)";
+    return BancoRecupero::testo("ERRORI", chiave) + " (cod. " + chiave + "H )";
 }
 
 } // namespace

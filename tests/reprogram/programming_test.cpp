@@ -1048,8 +1048,21 @@ TEST(ProcessoProgrammazione, OgniAttesaDellaCatenaSulFilo)
         EXPECT_EQ(azzeramenti, k.tipo == TipoProcesso::Mappa ? 91 : 0);
         ASSERT_NE(controllo, nullptr);
         if (k.tipo == TipoProcesso::Caricatore) {
-            // the ECU restarts on its new loader: the process ends once it has
-            EXPECT_NEAR((fine.fineMicros - controllo->fineMicros) / 1000.0, 5000, 1);
+            // The ECU restarts on its new loader by itself: after the restart's
+            // pause the link starts again, and the process ends once its
+            // session is up, not before.
+            const TramaSulFilo* sessione = nullptr;
+            for (const TramaSulFilo& t : trame)
+                if (!sessione && !t.tester && t.inizioMicros > controllo->fineMicros && !t.dati.empty() && t.dati[0] == 0x50)
+                    sessione = &t;
+            ASSERT_NE(sessione, nullptr) << "no new session after the update";
+            const auto& rotture = b.line.breakEvents();
+            const auto sveglia = std::find_if(rotture.begin(), rotture.end(), [&](const SimulatedLine::BreakEvent& e) {
+                return e.on && e.atMicros > controllo->fineMicros;
+            });
+            ASSERT_NE(sveglia, rotture.end());
+            EXPECT_GE((sveglia->atMicros - controllo->fineMicros) / 1000.0, 5000) << "the restart's pause";
+            EXPECT_GE(fine.fineMicros, sessione->fineMicros) << "ended before the link was back";
             continue;
         }
         // the map's reset answered, the ECU restarts before the new link's wake-up

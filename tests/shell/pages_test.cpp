@@ -406,6 +406,63 @@ TEST_F(Pagine, FinestraPrincipaleRifiutaLaChiusuraDalMenu)
     EXPECT_FALSE(f.isVisible());
 }
 
+// A status field shows a text whole on one line or, longer, on two, broken
+// between words; a text longer than two lines (none the program writes) keeps
+// whole words before its ellipsis, and its tooltip holds it whole.
+TEST_F(Pagine, UnCampoDiStatoMostraIlTestoInteroSuDueRighe)
+{
+    MDISeqF f;
+    f.resize(1024, 740);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    auto* campo = f.BoxMessaggi()->findChild<QLabel*>(QStringLiteral("Segnalazione"));
+    ASSERT_NE(campo, nullptr);
+    const QString parola = QStringLiteral("Refused");
+    auto ripetuta = [&](int n) {
+        QStringList l;
+        for (int i = 0; i < n; ++i)
+            l << parola + QString::number(i);
+        return l.join(QLatin1Char(' '));
+    };
+    // how many words fill one line of the field
+    const QFontMetrics fm = campo->fontMetrics();
+    int perRiga = 1;
+    while (fm.horizontalAdvance(ripetuta(perRiga + 1)) < campo->contentsRect().width() - fm.horizontalAdvance(QLatin1Char('x')))
+        ++perRiga;
+    const struct {
+        const char* nome;
+        int parole;
+        int righe;
+        bool intero;
+    } casi[] = {
+        {"one line", perRiga - 1, 1, true},
+        {"two lines", perRiga + 2, 2, true},
+        {"three lines", 3 * perRiga + 2, 2, false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const QString testo = ripetuta(c.parole);
+        f.scrivoStato(FinestraPrincipale::Campo::Segnalazione, testo);
+        EXPECT_EQ(f.testoStato(FinestraPrincipale::Campo::Segnalazione), testo);
+        const QStringList righe = campo->text().split(QLatin1Char('\n'));
+        EXPECT_EQ(righe.size(), c.righe) << campo->text().toStdString();
+        for (const QString& r : righe)
+            EXPECT_LE(fm.boundingRect(r).width(), campo->contentsRect().width()) << r.toStdString();
+        QString mostrato = righe.join(QLatin1Char(' '));
+        if (c.intero) {
+            EXPECT_EQ(mostrato, testo);
+            EXPECT_TRUE(campo->toolTip().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(mostrato.endsWith(QChar(0x2026))) << mostrato.toStdString();
+        mostrato.chop(1);
+        // whole words only: what shows is the text up to a blank
+        EXPECT_TRUE(testo.startsWith(mostrato + QLatin1Char(' '))) << mostrato.toStdString();
+        EXPECT_EQ(campo->toolTip(), testo);
+    }
+    f.chiudoProgramma();
+}
+
 // The window is disabled around every link attempt: its input is held back,
 // and nothing in it is repainted for that (twice a second with a silent ECU).
 TEST_F(Pagine, FinestraDisabilitataTrattieneITastiSenzaRidisegnare)
