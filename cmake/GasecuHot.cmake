@@ -18,7 +18,10 @@ set(GASECU_HOT_SOURCES
   # the source checks: a regular expression over every source
   tests/layers/layers_test.cpp
   tests/layers/names_test.cpp
-  tests/layers/request_state_test.cpp)
+  tests/layers/request_state_test.cpp
+  # its regular expressions too: the linker keeps one copy of each, which
+  # would otherwise be its unoptimised one
+  tests/layers/face_test.cpp)
 foreach(f IN LISTS GASECU_HOT_SOURCES)
   get_filename_component(d ${CMAKE_SOURCE_DIR}/${f} DIRECTORY)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/${f} DIRECTORY ${d} PROPERTIES COMPILE_OPTIONS -O1
