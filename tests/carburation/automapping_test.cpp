@@ -131,6 +131,35 @@ protected:
         AzzeroValoriParametri(); // the raw values read would stand for the next test's
     }
     static void canale(int c, double v) { ScrivoValoreCanale(c, QString::number(v)); }
+    // A run started, nothing in flight.
+    void avvioCaso()
+    {
+        motore.avvio();
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+    }
+    // A case's run over once nothing is in flight, nothing of it left for the next.
+    void fineCaso(int attesa = 3000)
+    {
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, attesa));
+        StatoCarburazione.Passo = P::Nessuno;
+        ModoCalibrazione = -1;
+    }
+    // Ten seconds of idle at these values, the thresholds written, the accelerations asked for.
+    void alleAccelerate(double map, double tempo)
+    {
+        for (auto [k, v] : std::initializer_list<std::pair<int, double>>{
+                 {can::GIRI, 800}, {can::MAP, map}, {can::TONINJB, tempo}, {can::PRESSIONEBAROMETRICA, 1013},
+                 {can::MAPMASSIMA, map}, {can::TONINJBMASSIMO, tempo}})
+            canale(k, v);
+        StatoCarburazione.Passo = P::MinimoSoglie;
+        for (int i = 0; i <= 20; ++i) {
+            EseguoSeguito(motore.bloccoMinimo());
+            banco.loop.advance(500);
+        }
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo() && StatoCarburazione.Passo == P::ChiedoAccelerate; }, 3000));
+        EseguoSeguito(motore.bloccoMinimo());
+        ASSERT_EQ(StatoCarburazione.Passo, P::Accelerate);
+    }
     static bool fermo() { return BancoCollegamento::inattivo(); }
     // Requests the ECU received equal to this one.
     int conta(const Bytes& richiesta, std::size_t da) const
@@ -330,8 +359,7 @@ TEST_F(Automappatura, LeSoglieDelMinimoVengonoDaDieciSecondiAlMinimo)
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
-        motore.avvio();
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+        avvioCaso();
         canale(can::GIRI, c.giri);
         canale(can::MAP, c.map);
         canale(can::PRESSIONEBAROMETRICA, c.barometrica);
@@ -387,20 +415,10 @@ TEST_F(Automappatura, UnaAccelerataContaSoloOltreLeSoglie)
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        motore.avvio();
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
-        for (auto [k, v] : std::initializer_list<std::pair<int, double>>{
-                 {can::GIRI, 800}, {can::MAP, 350}, {can::TONINJB, 2.5}, {can::PRESSIONEBAROMETRICA, 1013},
-                 {can::MAPMASSIMA, 350}, {can::TONINJBMASSIMO, 2.5}})
-            canale(k, v);
-        StatoCarburazione.Passo = P::MinimoSoglie;
-        for (int i = 0; i <= 20; ++i) {
-            EseguoSeguito(motore.bloccoMinimo());
-            banco.loop.advance(500);
-        }
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo() && StatoCarburazione.Passo == P::ChiedoAccelerate; }, 3000));
-        EseguoSeguito(motore.bloccoMinimo());
-        ASSERT_EQ(StatoCarburazione.Passo, P::Accelerate);
+        avvioCaso();
+        alleAccelerate(350, 2.5);
+        if (HasFatalFailure())
+            return;
         canale(can::MAPMASSIMA, c.piccoMAP);
         canale(can::MAP, c.map);
         canale(can::TONINJBMASSIMO, c.piccoTempo);
@@ -410,9 +428,7 @@ TEST_F(Automappatura, UnaAccelerataContaSoloOltreLeSoglie)
         EXPECT_EQ(Righe(vista.righe.filter(QStringLiteral("accelerata"))),
                   Righe(c.contata ? QStringList{QStringLiteral("accelerata 1")} : QStringList{}));
         EXPECT_EQ(StatoCarburazione.Passo, c.riarmo ? P::AttesaRiarmo : P::Accelerate);
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
-        StatoCarburazione.Passo = P::Nessuno;
-        ModoCalibrazione = -1;
+        fineCaso();
     }
 }
 
@@ -420,8 +436,7 @@ TEST_F(Automappatura, UnaAccelerataContaSoloOltreLeSoglie)
 // again.
 TEST_F(Automappatura, UnMinimoInterrottoRicominciaIDieciSecondi)
 {
-    motore.avvio();
-    ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+    avvioCaso();
     StatoCarburazione.Passo = P::MinimoSoglie;
     for (int i = 0; i < 12; ++i) {
         canale(can::GIRI, i == 8 ? 2500 : 800);
@@ -473,8 +488,7 @@ TEST_F(Automappatura, OgniPassoATempoAttendeIlSuoTempo)
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(Nome(c.passo));
-        motore.avvio();
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+        avvioCaso();
         StatoCarburazione.Passo = c.passo;
         double t = 0;
         EseguoSeguito(motore.bloccoMinimo());
@@ -486,9 +500,7 @@ TEST_F(Automappatura, OgniPassoATempoAttendeIlSuoTempo)
         EXPECT_EQ(t, c.secondi);
         EXPECT_TRUE(StatoCarburazione.Passo == c.dopo || Precedente(StatoCarburazione.Passo) == c.dopo)
             << Nome(StatoCarburazione.Passo);
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 5000));
-        StatoCarburazione.Passo = P::Nessuno;
-        ModoCalibrazione = -1;
+        fineCaso(5000);
     }
 }
 
@@ -516,8 +528,7 @@ TEST_F(Automappatura, LAvvisoDelMinimoArrivaDopoCinqueSecondi)
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        motore.avvio();
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+        avvioCaso();
         canale(can::GIRI, 800);
         StatoCarburazione.Passo = c.passo;
         vista.avvisoMostrato.clear();
@@ -540,9 +551,7 @@ TEST_F(Automappatura, LAvvisoDelMinimoArrivaDopoCinqueSecondi)
             passo();
             EXPECT_EQ(vista.avvisoMostrato.toStdString(), "") << "the idle takes it away";
         }
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
-        StatoCarburazione.Passo = P::Nessuno;
-        ModoCalibrazione = -1;
+        fineCaso();
     }
 }
 
@@ -566,20 +575,11 @@ TEST_F(Automappatura, TreAccelerateFannoLaPrimaStimaOltreIlDoppioDelTempoBase)
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        motore.avvio();
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+        avvioCaso();
         tps::Tb0().Valore = 1;
-        for (auto [k, v] : std::initializer_list<std::pair<int, double>>{
-                 {can::GIRI, 800}, {can::MAP, 350}, {can::TONINJB, 0.5}, {can::MAPMASSIMA, 350}, {can::TONINJBMASSIMO, 0.5}})
-            canale(k, v);
-        StatoCarburazione.Passo = P::MinimoSoglie;
-        for (int i = 0; i <= 20; ++i) {
-            EseguoSeguito(motore.bloccoMinimo());
-            banco.loop.advance(500);
-        }
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo() && StatoCarburazione.Passo == P::ChiedoAccelerate; }, 3000));
-        EseguoSeguito(motore.bloccoMinimo());
-        ASSERT_EQ(StatoCarburazione.Passo, P::Accelerate);
+        alleAccelerate(350, 0.5);
+        if (HasFatalFailure())
+            return;
         vista.righe.clear();
         // each peak past both upper thresholds, the engine back under both lower ones
         canale(can::MAPMASSIMA, 800);
@@ -598,9 +598,7 @@ TEST_F(Automappatura, TreAccelerateFannoLaPrimaStimaOltreIlDoppioDelTempoBase)
         EXPECT_EQ(Nome(StatoCarburazione.Passo), Nome(c.dopo));
         if (c.dopo == P::StimaImpossibile)
             EXPECT_TRUE(vista.righe.contains(QStringLiteral("messaggio ") + LeggoTestoLingua(QStringLiteral("T_TPS"), QStringLiteral("MSG_TPS.10"))));
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
-        StatoCarburazione.Passo = P::Nessuno;
-        ModoCalibrazione = -1;
+        fineCaso();
     }
 }
 
