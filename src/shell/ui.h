@@ -87,6 +87,10 @@ void CentroNellAreaPagine(QWidget* pagina);
 // control ending left of it leaves the mark whole. w's width when the mark
 // does not lie at that height or w is not in the page area.
 int InizioMarchio(const QWidget* w, int alto, int basso);
+// How far down, at most to basso (w's y), a control w places between
+// sinistra and destra (its own x) may reach and leave the mark whole: basso
+// where the mark does not lie under it, else just above the mark's top.
+int FondoSopraMarchio(const QWidget* w, int sinistra, int destra, int basso);
 // The keyboard is never lost inside the program: whenever a page or a window
 // is enabled again (by any setEnabled), the control that had the focus takes
 // it back, or the page's first enabled control when that one is disabled or
