@@ -121,6 +121,7 @@ TEST(DataFolderSeeding, NothingOutsideTheDataFolderIsTouched)
     shipFile(share2 / "ITALIANO.LFG", "testi 2");
     shipFile(share2 / "CARICATORE" / "KER-2.S19", "loader 2");
     shipFile(share2 / "MARK" / "BRAND.BMP", "brand 2");
+    ASSERT_TRUE(writeShippedHistory(share2, shippedFileHashes(share1)));
     LogLines log;
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start ? "the next start" : "the upgrade's start");
@@ -187,7 +188,8 @@ TEST(DataFolderSeeding, AnUpgradeFromAnyEarlierVersionBringsWhatChangedAndKeepsT
                 for (const File& f : files) {
                     if (f.versions[v])
                         shipFile(share / f.path, f.versions[v]);
-                    if (v < 2 && f.versions[v])
+                    // as the build writes it: the earlier versions' and its own
+                    if (f.versions[v])
                         history += blake2b(f.versions[v]) + "\t" + f.path + "\n";
                 }
             }
@@ -297,6 +299,7 @@ TEST(DataFolderSeeding, AStepThatFailsSaysWhichFileAndWhy)
             shipFile(share1 / path, v.first);
             shipFile(share2 / path, v.second);
         }
+        ASSERT_TRUE(writeShippedHistory(share2, shippedFileHashes(share1)));
         ASSERT_TRUE(seedDataFolder(data, share1));
         if (c.cause == ENOTDIR) {
             fs::remove_all(data / "SOFTWARE");
