@@ -54,7 +54,7 @@ TEST(InstanceLock, WhatNoLiveCopyHoldsIsTakenOver)
         {"a copy's lock whose pid ended", textOf(endedPid()), InstanceLock::Result::Taken, true},
         {"a pid another program runs now", textOf(1), InstanceLock::Result::Taken, true},
         {"a copy on another computer", textOf(endedPid(), QSysInfo::machineHostName() + "-other"),
-         InstanceLock::Result::HeldElsewhere, false},
+         InstanceLock::Result::OtherComputer, false},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
