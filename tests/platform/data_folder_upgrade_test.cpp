@@ -354,51 +354,68 @@ TEST(DataFolderSeeding, AStepThatFailsSaysWhichFileAndWhy)
     }
 }
 
-// The data folder the last version seeded (its shipped files as it shipped
-// them, its databases as it built them, no list), with the user's changes,
-// started with this build's shipped data: every file the user did not change
-// is this version's, with no list, a damaged one or an empty one; his stay.
-TEST(DataFolderSeeding, AFolderTheLastVersionSeededTakesThisVersionsData)
+// A data folder an earlier version seeded (its shipped files as it shipped
+// them, its databases as it built them), with the user's changes, started with
+// this build's shipped data: every file the user did not change is this
+// version's, his stay. One folder was seeded before the list, and is started
+// with no list, a damaged one or an empty one; one was seeded by the last
+// release with its list, whose lines name what it seeded: the history must
+// name each version a release shipped.
+TEST(DataFolderSeeding, AFolderAnEarlierVersionSeededTakesThisVersionsData)
 {
     const fs::path share = shippedDataFolder(); // the build's, beside bin/
     ASSERT_TRUE(fs::exists(share / ShippedHistoryName)) << share;
-    TempFolder t;
-    const std::string untar = "tar -xJf '" + std::string(std::getenv("GASECU_SOURCE_DIR"))
-        + "/tests/platform/fixtures/data-previous-version.tar.xz' -C '" + t.path().string() + "'";
-    ASSERT_EQ(std::system(untar.c_str()), 0) << untar;
-    const fs::path previous = t / "previous";
     std::vector<std::string> shippedNow;
     for (const auto& e : fs::recursive_directory_iterator(share)) {
         const std::string rel = fs::relative(e.path(), share).string();
         if (e.is_regular_file() && rel != ShippedHistoryName)
             shippedNow.push_back(rel);
     }
-    int changed = 0;
-    for (const std::string& rel : shippedNow)
-        changed += fs::exists(previous / rel) && TempFolder::get(previous / rel) != TempFolder::get(share / rel);
-    ASSERT_GE(changed, 10) << "the fixture is no earlier version";
     const std::map<std::string, std::string> users{{"ITALIANO.LFG", "[SEGNALAZIONI]\r\nTITOLO_1=Officina\r\n"},
                                                    {"SENSORI/SENSORIQKD.MDB", "a database the program changed"}};
-    for (const char* list : {"", "none", "\x7f\x7f garbage\n\t\t\n", "S\tdeadbeef\t1 2 3 4\tENGLISH.LFG\n"}) {
-        SCOPED_TRACE(std::string("list: ") + list);
-        const fs::path data = t / "data" / "gasecu";
-        fs::remove_all(data);
-        fs::create_directories(data.parent_path());
-        fs::copy(previous, data, fs::copy_options::recursive);
-        for (const auto& [rel, bytes] : users)
-            TempFolder::put(data / rel, bytes);
-        TempFolder::put(data / "VTR_MAPS" / "MINE.FFG", "my map");
-        if (std::string(list) != "none")
-            TempFolder::put(data / ".gasecu-shipped", list);
-        for (int start = 0; start < 2; ++start) {
-            SCOPED_TRACE(start ? "the next start" : "the upgrade's start");
-            ASSERT_TRUE(seedDataFolder(data, share));
-            for (const std::string& rel : shippedNow) {
-                const auto user = users.find(rel);
-                const std::string want = user != users.end() ? user->second : TempFolder::get(share / rel);
-                EXPECT_TRUE(TempFolder::get(data / rel) == want) << rel << " is not " << (user != users.end() ? "the user's" : "this version's");
+    const char* const itsOwn = "its own";
+    const struct {
+        const char* fixture;
+        const char* folder;
+        int changedAtLeast; // files this version ships otherwise
+        std::vector<const char*> lists;
+    } seeded[] = {
+        {"data-previous-version.tar.xz", "previous", 10, {"", "none", "\x7f\x7f garbage\n\t\t\n", "S\tdeadbeef\t1 2 3 4\tENGLISH.LFG\n"}},
+        {"data-seeded-with-list.tar.xz", "seeded", 1, {itsOwn}},
+    };
+    for (const auto& f : seeded) {
+        SCOPED_TRACE(f.fixture);
+        TempFolder t;
+        const std::string untar = "tar -xJf '" + std::string(std::getenv("GASECU_SOURCE_DIR")) + "/tests/platform/fixtures/"
+            + f.fixture + "' -C '" + t.path().string() + "'";
+        ASSERT_EQ(std::system(untar.c_str()), 0) << untar;
+        const fs::path previous = t / f.folder;
+        int changed = 0;
+        for (const std::string& rel : shippedNow)
+            changed += fs::exists(previous / rel) && TempFolder::get(previous / rel) != TempFolder::get(share / rel);
+        ASSERT_GE(changed, f.changedAtLeast) << "the fixture is no earlier version";
+        for (const char* list : f.lists) {
+            SCOPED_TRACE(std::string("list: ") + list);
+            const fs::path data = t / "data" / "gasecu";
+            fs::remove_all(data);
+            fs::create_directories(data.parent_path());
+            fs::copy(previous, data, fs::copy_options::recursive);
+            for (const auto& [rel, bytes] : users)
+                TempFolder::put(data / rel, bytes);
+            TempFolder::put(data / "VTR_MAPS" / "MINE.FFG", "my map");
+            if (list != itsOwn && std::string(list) != "none")
+                TempFolder::put(data / ".gasecu-shipped", list);
+            for (int start = 0; start < 2; ++start) {
+                SCOPED_TRACE(start ? "the next start" : "the upgrade's start");
+                ASSERT_TRUE(seedDataFolder(data, share));
+                for (const std::string& rel : shippedNow) {
+                    const auto user = users.find(rel);
+                    const std::string want = user != users.end() ? user->second : TempFolder::get(share / rel);
+                    EXPECT_TRUE(TempFolder::get(data / rel) == want)
+                        << rel << " is not " << (user != users.end() ? "the user's" : "this version's");
+                }
+                EXPECT_EQ(TempFolder::get(data / "VTR_MAPS" / "MINE.FFG"), "my map");
             }
-            EXPECT_EQ(TempFolder::get(data / "VTR_MAPS" / "MINE.FFG"), "my map");
         }
     }
 }
