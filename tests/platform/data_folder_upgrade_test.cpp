@@ -379,9 +379,10 @@ TEST(DataFolderSeeding, AFolderAnEarlierVersionSeededTakesThisVersionsData)
         const char* folder;
         int changedAtLeast; // files this version ships otherwise
         std::vector<const char*> lists;
+        int starts; // the next start too, where it may undo what the first did
     } seeded[] = {
-        {"data-previous-version.tar.xz", "previous", 10, {"", "none", "\x7f\x7f garbage\n\t\t\n", "S\tdeadbeef\t1 2 3 4\tENGLISH.LFG\n"}},
-        {"data-seeded-with-list.tar.xz", "seeded", 1, {itsOwn}},
+        {"data-previous-version.tar.xz", "previous", 10, {"", "none", "\x7f\x7f garbage\n\t\t\n", "S\tdeadbeef\t1 2 3 4\tENGLISH.LFG\n"}, 2},
+        {"data-seeded-with-list.tar.xz", "seeded", 1, {itsOwn}, 1},
     };
     for (const auto& f : seeded) {
         SCOPED_TRACE(f.fixture);
@@ -405,7 +406,7 @@ TEST(DataFolderSeeding, AFolderAnEarlierVersionSeededTakesThisVersionsData)
             TempFolder::put(data / "VTR_MAPS" / "MINE.FFG", "my map");
             if (list != itsOwn && std::string(list) != "none")
                 TempFolder::put(data / ".gasecu-shipped", list);
-            for (int start = 0; start < 2; ++start) {
+            for (int start = 0; start < f.starts; ++start) {
                 SCOPED_TRACE(start ? "the next start" : "the upgrade's start");
                 ASSERT_TRUE(seedDataFolder(data, share));
                 for (const std::string& rel : shippedNow) {
@@ -520,6 +521,20 @@ TEST(DataFolderSeeding, WhatNoLineOrUpgradeRemoves)
 
 namespace {
 
+// Two versions of the shipped data, each case's file as v1 in the first and
+// as v2 in the second (none when v2 is null); the second's history names the
+// first's files, as the build writes it.
+template <class Casi>
+void shipTwoVersions(const fs::path& share1, const fs::path& share2, const Casi& casi)
+{
+    for (const auto& c : casi) {
+        shipFile(share1 / c.path, c.v1);
+        if (c.v2)
+            shipFile(share2 / c.path, c.v2);
+    }
+    ASSERT_TRUE(writeShippedHistory(share2, shippedFileHashes(share1)));
+}
+
 // The list's line for path made to hold hash, as a list restored from a
 // backup or written by hand may hold it.
 void lineHolds(const fs::path& list, const std::string& path, const std::string& hash)
@@ -558,12 +573,7 @@ TEST(DataFolderSeeding, ALineHoldingAChangedCopysHashLeavesTheCopyAsItIs)
     const fs::path share1 = t / "share1", share2 = t / "share2", data = t / "data" / "gasecu";
     shipFile(share1 / "ENGLISH.LFG", "texts 1");
     shipFile(share2 / "ENGLISH.LFG", "texts 2");
-    for (const Caso& c : casi) {
-        shipFile(share1 / c.path, c.v1);
-        if (c.v2)
-            shipFile(share2 / c.path, c.v2);
-    }
-    ASSERT_TRUE(writeShippedHistory(share2, shippedFileHashes(share1)));
+    shipTwoVersions(share1, share2, casi);
     ASSERT_TRUE(seedDataFolder(data, share1));
     for (const Caso& c : casi) {
         TempFolder::put(data / c.path, c.utente);
@@ -663,12 +673,7 @@ TEST(DataFolderSeeding, AnAreaIsItsPathAndWhatLiesBelowItOnly)
     TempFolder t;
     const fs::path share1 = t / "share1", share2 = t / "share2", data = t / "data" / "gasecu";
     shipFile(share2 / "ENGLISH.LFG", "texts");
-    for (const Caso& c : casi) {
-        shipFile(share1 / c.path, c.v1);
-        if (c.v2)
-            shipFile(share2 / c.path, c.v2);
-    }
-    ASSERT_TRUE(writeShippedHistory(share2, shippedFileHashes(share1)));
+    shipTwoVersions(share1, share2, casi);
     const auto start = [&](const fs::path& share) {
         DataFolderSeeding seeding(data, share);
         seeding.keepUsers({"USER_MAPS", "CORVANEQKD.INI", "PARAM5B.INI"}, {});

@@ -57,6 +57,16 @@ protected:
         QLocale::setDefault(QLocale::c());
         CartellaProgrammaTest::TearDown();
     }
+    // A start that must end before its window, with a failure: how it ended.
+    EsitoAvvio AvvioSenzaFinestra(OpzioniAvvio o)
+    {
+        bool finestra = false;
+        o.aproFinestraPrincipale = [&finestra] { finestra = true; };
+        const EsitoAvvio esito = Main(o).esito;
+        EXPECT_FALSE(finestra);
+        EXPECT_NE(CodiceUscita(esito), 0);
+        return esito;
+    }
     QStringList messaggi;
     QStringList tastoOk;
 };
@@ -382,12 +392,7 @@ TEST_F(AvvioFallito, TheLockOfACopyOnAnotherComputerIsToldAndKept)
         fs::create_directories(o.cartellaDati);
         TempFolder::put(o.cartellaDati / "CORVANEQKD.INI", std::string("[IMPOSTAZIONI]\r\nLingua=") + lingua + "\r\n");
         TempFolder::put(o.cartellaDati / "gasecu.lock", blocco.toStdString());
-        bool finestra = false;
-        o.aproFinestraPrincipale = [&finestra] { finestra = true; };
-        const Avvio a = Main(o);
-        EXPECT_EQ(a.esito, EsitoAvvio::BloccoAltroComputer);
-        EXPECT_NE(CodiceUscita(a.esito), 0);
-        EXPECT_FALSE(finestra);
+        EXPECT_EQ(AvvioSenzaFinestra(o), EsitoAvvio::BloccoAltroComputer);
         EXPECT_EQ(TempFolder::get(o.cartellaDati / "gasecu.lock"), blocco.toStdString()) << "the other computer's lock was taken over";
         const fs::path testi = cartellaDatiSorgente() / (std::string(lingua) + ".LFG");
         const QString file = QString::fromStdString((o.cartellaDati / "gasecu.lock").string());
@@ -436,12 +441,7 @@ TEST_F(AvvioFallito, ALockThatIsNoFileIsToldWithWhatStandsThere)
         const fs::path lock = o.cartellaDati / "gasecu.lock";
         c.metto(lock);
         const fs::file_type prima = fs::symlink_status(lock).type();
-        bool finestra = false;
-        o.aproFinestraPrincipale = [&finestra] { finestra = true; };
-        const Avvio a = Main(o);
-        EXPECT_EQ(a.esito, EsitoAvvio::BloccoNonDisponibile);
-        EXPECT_NE(CodiceUscita(a.esito), 0);
-        EXPECT_FALSE(finestra);
+        EXPECT_EQ(AvvioSenzaFinestra(o), EsitoAvvio::BloccoNonDisponibile);
         EXPECT_EQ(fs::symlink_status(lock).type(), prima) << "what stands there was touched";
         QString voce = TestoSpedito(testi, "SEGNALAZIONI", c.voce);
         if (!c.dove.isEmpty())
