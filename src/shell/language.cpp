@@ -130,10 +130,6 @@ FileLinguaLetto* complemento(const QString& lingua, const QString& estensione, c
     return nullptr;
 }
 
-} // namespace
-
-namespace {
-
 // A file of the data folder whose texts the shipped copy gives, said once in
 // the log: the fitter's box is the start's check.
 void DicoCopiaSpedita(const QString& nome, const FileLinguaLetto* proprio)
@@ -198,10 +194,6 @@ bool collegamentoRotto(const std::filesystem::path& p)
         return false;
     return !std::filesystem::exists(std::filesystem::status(p, ec));
 }
-
-} // namespace
-
-namespace {
 
 // A language the data folder has no file of at all, where the shipped data
 // have one: a start that could not copy it (a full disk) reads its texts
