@@ -139,7 +139,7 @@ void DicoCopiaSpedita(const QString& nome, const FileLinguaLetto* proprio)
     if (detti.contains(chi))
         return;
     detti.insert(chi);
-    qWarning().noquote() << "language:" << chi << (proprio ? "holds no text" : "cannot be read")
+    qWarning().noquote() << "language:" << chi << (proprio ? "holds no text" : "is no file that can be read")
                          << "- its texts come from the shipped copy";
 }
 
@@ -151,6 +151,7 @@ QString LeggoTestoLingua(const QString& sezione, const QString& chiave, const QS
         return {};
     const QString nome = LinguaCorrente.trimmed() + estensione;
     FileLinguaLetto* letto = nullptr;
+    bool presente = true; // a file of that name stands in the program folder
     if (estensione.compare(QLatin1String(".LFG"), Qt::CaseInsensitive) == 0 && !FileLinguaRiserva.file.empty()
         && FileLinguaRiserva.lingua.compare(LinguaCorrente.trimmed(), Qt::CaseInsensitive) == 0) {
         letto = leggo(FileLinguaRiserva.file);
@@ -159,9 +160,12 @@ QString LeggoTestoLingua(const QString& sezione, const QString& chiave, const QS
         // exists: a page's hundred texts look at the file once each, and list
         // the folder only when it is spelt otherwise or is no file.
         letto = leggo(CartellaProgramma / QFile::encodeName(nome).toStdString());
-        if (!letto)
-            if (const auto file = findEntryNoCase(CartellaProgramma, nome))
+        if (!letto) {
+            const auto file = findEntryNoCase(CartellaProgramma, nome);
+            presente = file.has_value();
+            if (file)
                 letto = leggo(*file);
+        }
     }
     const QString s = sezione.toUpper(), k = chiave.toUpper();
     if (letto)
@@ -171,7 +175,8 @@ QString LeggoTestoLingua(const QString& sezione, const QString& chiave, const QS
     // no text gives way to the shipped copy whole; one with texts, for the
     // keys it lacks.
     if (FileLinguaLetto* spedito = complemento(LinguaCorrente.trimmed(), estensione, letto)) {
-        if (!letto || !letto->usabile)
+        // one that is not there at all is the seeding's to tell
+        if (presente && (!letto || !letto->usabile))
             DicoCopiaSpedita(nome, letto);
         if (const QString* t = testoIn(*spedito, s, k))
             return *t;
