@@ -2,8 +2,10 @@
 // Every block the program reads and writes back gives the ECU the bytes it
 // sent when nothing was edited: replies of random bytes (seeded) and of the
 // edge words go through the program's own decoder, the write is built from the
-// values as read, and each field is compared with what was read. Each library
-// gives the table of the blocks it builds.
+// values as read, and each field is compared with what was read. A write built
+// after an edit of one field (a table row whose builder edits first) gives
+// every other field back the same way. Each library gives the table of the
+// blocks it builds.
 #include "../params/params_bench.h"
 
 #include "pages/rpm/rpm_params.h"
@@ -35,6 +37,9 @@ struct BloccoScritto {
     std::vector<Bytes> prima = {};
     // The list the page reads through.
     ListaRichieste* coda = &ListaLettura;
+    // Replies of random bytes after the edge words (a block through a map
+    // image file takes a few: each one writes and reads the whole file).
+    int casuali = 40;
 };
 
 // The widths of a map row of block B5: the sub-identifier, then its cells.
@@ -63,7 +68,7 @@ inline std::vector<Bytes> RisposteDelBlocco(const BloccoScritto& b)
     for (int w : b.larghezze)
         n += w;
     std::vector<Bytes> v;
-    for (int bordo : {0, 0x7FFF, 0x8000, 0xFFFF}) {
+    for (int bordo : {0, 0x7FFF, 0x8000, 0x8001, 0xFFFF}) {
         Bytes r;
         for (int w : b.larghezze)
             AggiungoLE(r, w == 1 ? bordo & 0xFF : bordo, w);
@@ -76,7 +81,7 @@ inline std::vector<Bytes> RisposteDelBlocco(const BloccoScritto& b)
     v.push_back(tick);
     std::mt19937 caso(0xC6u + b.lid);
     std::uniform_int_distribution<int> byte(0, 255);
-    for (int k = 0; k < 40; ++k) {
+    for (int k = 0; k < b.casuali; ++k) {
         Bytes r;
         for (int i = 0; i < n; ++i)
             r.push_back(std::uint8_t(byte(caso)));
