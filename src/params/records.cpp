@@ -79,6 +79,11 @@ bool RecordSenzaValore(const Parametro& p, double record)
     return p.ZeroSe8000 && record == -32768.0 && params::ConSegno(p.Codifica);
 }
 
+bool SenzaValoreLetto(const Parametro& p)
+{
+    return p.ZeroSe8000 && params::ConSegno(p.Codifica) && GrezzoDelValore(p, p.Valore) == -ParolaSenzaValore;
+}
+
 double ValoreDelRecord(Parametro& p, double record)
 {
     if (!RecordSenzaValore(p, record)) {

@@ -71,6 +71,9 @@ inline double RecordDelCampo(const Parametro& p) { return p.ZeroSe8000 ? RecordD
 // field that reads 0x8000 as 0): a loader reads it as the ECU's word and keeps it.
 inline constexpr double ParolaSenzaValore = 32768.0;
 bool RecordSenzaValore(const Parametro& p, double record);
+// The field still holds the ECU's "no value" word as it was read (0x8000 where
+// it reads as 0): no value to hold to the field's range, and it goes back as read.
+bool SenzaValoreLetto(const Parametro& p);
 // A map record's number as the value of a field whose record holds its value:
 // the ECU's "no value" word saved as read (RecordSenzaValore) reads as that
 // word does, kept to go back as read; any other number is the file's, with no

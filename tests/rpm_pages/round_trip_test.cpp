@@ -48,6 +48,17 @@ TEST(RoundTrip, EveryRpmAndSensorBlockWrittenFromItsValuesAsReadGivesBackItsByte
         {"C8", 0xC8, CodiceDi(Pagina::T_Giri), codicegiri::Lettura, c8, [] { return DatiBloccoC8(true); },
          [](Bytes b) { return b; },
          C8Ammesso},
+        {"C8 after an edit of TOut_Safety", 0xC8, CodiceDi(Pagina::T_Giri), codicegiri::Lettura, c8,
+         [] {
+             CampoGiri(c8::TOut_Safety).Valore = 2000;
+             return DatiBloccoC8(false);
+         },
+         [](Bytes b) {
+             b[5] = 0xD0;
+             b[6] = 0x07;
+             return b;
+         },
+         C8Ammesso},
         {"D9", 0xD9, CodiceDi(Pagina::T_MAP), codicemap::Lettura, taratura,
          [] { return DatiBloccoTaratura(Sensore::MAP); }, puntiPredefiniti(350, 1000), [](Bytes&) {}, {}, &CodaScrittura},
         {"DA", 0xDA, CodiceDi(Pagina::T_PressBenz), codicepressione::Lettura, taratura,
