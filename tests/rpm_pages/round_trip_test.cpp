@@ -146,6 +146,8 @@ TEST(LetturaDelBlocco, D9EDAComeLeLegganoLePagineDiTaratura)
                                {"field 8 at 0x8000", {{8, 0x8000}}, campo(Sensore::PressBenz, 8), 3000},
                                {"field 10 at 0x8000", {{10, 0x8000}}, campo(Sensore::PressBenz, 10), 4500},
                                {"field 2 at 0x8000", {{2, 0x8000}}, campo(Sensore::PressBenz, 2), 0},
+                               {"field 7 at 0x8000", {{7, 0x8000}}, campo(Sensore::PressBenz, 7), 0},
+                               {"field 9 at 0x8000", {{9, 0x8000}}, campo(Sensore::PressBenz, 9), 0},
                                {"field 7 at 0x8001", {{7, 0x8001}}, campo(Sensore::PressBenz, 7), -32767},
                            },
                            tipo("QKS"));

@@ -128,23 +128,36 @@ inline void OgniBloccoScrittoComeLetto(const std::vector<BloccoScritto>& blocchi
         }
 }
 
+// The fields that hold the ECU's "no value" word as read (0x8000 where that
+// reads 0), each with what it shows.
+inline std::vector<std::pair<Parametro*, double>> CampiSenzaValore(const std::vector<Parametro*>& campi)
+{
+    std::vector<std::pair<Parametro*, double>> v;
+    for (Parametro* p : campi)
+        if (p->ZeroSe8000 && p->GrezzoLetto == -32768 && GrezzoDelValore(*p, p->Valore))
+            v.push_back({p, p->Valore});
+    return v;
+}
+// Each of them shows again what it showed when read (after a save and a load).
+inline void MostranoComeLetti(const std::vector<std::pair<Parametro*, double>>& campi)
+{
+    for (auto [p, v] : campi)
+        EXPECT_EQ(p->Valore, v) << "a 0x8000 word through the map image";
+}
+
 // A page's fields saved into a map image of zeros and loaded back, the wire
 // words forgotten in between: every field the ECU sent as its "no value" word
 // (0x8000 where that reads 0) shows after the load what it showed when read.
 inline void SenzaValoreAttraversoImmagine(const std::filesystem::path& file, const std::vector<Parametro*>& campi,
                                           const std::function<bool()>& salvo, const std::function<bool()>& carico)
 {
-    std::vector<std::pair<Parametro*, double>> senzaValore;
-    for (Parametro* p : campi)
-        if (p->ZeroSe8000 && p->GrezzoLetto == -32768 && GrezzoDelValore(*p, p->Valore))
-            senzaValore.push_back({p, p->Valore});
+    const auto senzaValore = CampiSenzaValore(campi);
     EXPECT_TRUE(writeFileWhole(file, CreoImmagineMappa(std::vector<std::uint16_t>(4000, 0))));
     EXPECT_TRUE(salvo());
     for (Parametro* p : campi)
         DimenticoGrezzo(*p);
     EXPECT_TRUE(carico());
-    for (auto [p, v] : senzaValore)
-        EXPECT_EQ(p->Valore, v) << "a 0x8000 word through the map image";
+    MostranoComeLetti(senzaValore);
 }
 
 } // namespace gasecu::test
