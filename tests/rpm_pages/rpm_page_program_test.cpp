@@ -522,6 +522,9 @@ void Scrivo(T_Giri* p)
     QTest::keyClicks(c, QString::fromLatin1(Testi[Casella]));
 }
 
+// A failure names its case.
+void PrintTo(const CasoRiquadroGiri& c, std::ostream* os) { *os << c.nome; }
+
 class RiquadroGiri : public PaginaGiri, public ::testing::WithParamInterface<CasoRiquadroGiri> {};
 
 TEST_P(RiquadroGiri, OgniParolaNonToccataTornaComeLetta)
