@@ -12,19 +12,13 @@
 
 namespace gasecu {
 
-namespace {
-
-// What a box of one line takes of a pasted text: its first line. QLineEdit
-// itself would insert the line breaks too, and every line after them.
-QString Incollato(const QString& t)
+QString RigaIncollata(const QString& t)
 {
     for (qsizetype i = 0; i < t.size(); ++i)
         if (t.at(i) == QLatin1Char('\n') || t.at(i) == QLatin1Char('\r'))
             return t.left(i);
     return t;
 }
-
-} // namespace
 
 LimiteBattitura::LimiteBattitura(QLineEdit* box, int lunghezza) : QObject(box), box_(box), lunghezza_(lunghezza) {}
 
@@ -66,7 +60,7 @@ bool LimiteBattitura::entra(const QString& testo, bool sullaSelezione) const
 
 bool LimiteBattitura::incollo(const QString& copiato, bool sullaSelezione)
 {
-    const QString riga = Incollato(copiato);
+    const QString riga = RigaIncollata(copiato);
     if (!entra(riga, sullaSelezione))
         return true;
     if (riga.size() == copiato.size())
@@ -108,7 +102,7 @@ bool LimiteBattitura::eventFilter(QObject* oggetto, QEvent* evento)
         if (!d->mimeData() || d->source() == box_)
             return false;
         const QString copiato = d->mimeData()->text();
-        const QString riga = Incollato(copiato);
+        const QString riga = RigaIncollata(copiato);
         if (!entra(riga, false))
             return true;
         if (riga.size() == copiato.size())
@@ -123,7 +117,7 @@ bool LimiteBattitura::eventFilter(QObject* oggetto, QEvent* evento)
         auto* c = static_cast<QContextMenuEvent*>(evento);
         QMenu* menu = box_->createStandardContextMenu();
         const QString copiato = QApplication::clipboard()->text();
-        const QString riga = Incollato(copiato);
+        const QString riga = RigaIncollata(copiato);
         if (QAction* a = IncollaDelMenu(menu)) {
             a->setEnabled(a->isEnabled() && entra(riga, true));
             if (riga.size() != copiato.size()) {

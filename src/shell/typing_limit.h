@@ -4,11 +4,11 @@
 // however long), so the limit holds what the fitter types, pastes or drops
 // only; a box showing a longer value takes no more characters until it fits.
 #include <QObject>
+#include <QString>
 
 class QAction;
 class QLineEdit;
 class QMenu;
-class QString;
 
 namespace gasecu {
 
@@ -41,6 +41,10 @@ private:
     int lunghezza_;
     bool tasti_ = true;
 };
+
+// What a box of one line takes of a pasted text: its first line. QLineEdit
+// itself would insert the line breaks too, and every line after them.
+QString RigaIncollata(const QString& testo);
 
 // The Paste of a box's own menu (QLineEdit::createStandardContextMenu), in
 // any language; nullptr where it has none (a box read only).
