@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPointer>
@@ -390,6 +391,23 @@ void MDISeqF::coloroStato(Campo campo, std::uint32_t testo, std::uint32_t sfondo
     l->setPalette(p);
 }
 namespace {
+std::function<void()>& ascoltoBip()
+{
+    static std::function<void()> a;
+    return a;
+}
+} // namespace
+
+void Bip()
+{
+    QApplication::beep();
+    if (ascoltoBip())
+        ascoltoBip()();
+}
+
+void AscoltoBip(std::function<void()> ascolto) { ascoltoBip() = std::move(ascolto); }
+
+namespace {
 bool EventoDiInput(QEvent::Type t)
 {
     switch (t) {
@@ -427,6 +445,11 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
         mdi->restituiscoTasti();
         return false;
     }
+    // Qt gives the keys to a control clicked before any filter sees the click:
+    // noted here, so that a click held back moves them no sooner than it acts
+    if (e->type() == QEvent::FocusOut && trattiene() && static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason
+        && static_cast<QWidget*>(o)->window() == finestra)
+        lasciatoDalClic = static_cast<QWidget*>(o);
     if (!EventoDiInput(e->type()))
         return false;
     const QWidget* dentro = static_cast<QWidget*>(o);
@@ -441,7 +464,7 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
         const bool premuto = (e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->isAutoRepeat())
             || e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
         if (premuto)
-            QApplication::beep();
+            Bip();
         if (e->type() == QEvent::ShortcutOverride)
             e->accept(); // no shortcut or access key takes it either
         return true;
@@ -459,6 +482,12 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
         if (!nessunaPagina)
             return false; // a control of a page that takes it
     }
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+        // the keys back where they were: those typed before the click go there
+        QPointer<QWidget> lasciato = std::exchange(lasciatoDalClic, nullptr);
+        if (lasciato && lasciato->isEnabled() && lasciato->isVisible() && lasciato->window() == finestra)
+            lasciato->setFocus(Qt::OtherFocusReason);
+    }
     constexpr std::size_t Massimo = 32;
     if (e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
@@ -466,7 +495,7 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
         if (!k->isAutoRepeat() && tasti.size() < Massimo)
             tasti.push_back({k->key(), k->modifiers(), k->text(), {}, {}});
         else if (!k->isAutoRepeat())
-            QApplication::beep(); // too many to keep: refused aloud, not dropped unseen
+            Bip(); // too many to keep: refused aloud, not dropped unseen
     } else if (attesa && !attivo
                && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
                    || e->type() == QEvent::MouseButtonDblClick)) {
@@ -520,7 +549,7 @@ void MDISeqF::restituiscoTasti()
     // what waits from before a process began is not given to it later
     if (processoDavanti() && !blocco_.tasti.empty()) {
         blocco_.tasti.clear();
-        QApplication::beep();
+        Bip();
     }
     if (blocco_.trattiene() || blocco_.tasti.empty() || restituzioneInCoda_ || paginaInAttesa())
         return;
@@ -537,7 +566,7 @@ void MDISeqF::restituiscoTasti()
             // a process started by one of them: the rest was typed before it was seen
             if (processoDavanti()) {
                 blocco_.tasti.clear();
-                QApplication::beep();
+                Bip();
                 break;
             }
             const TastoTrattenuto t = blocco_.tasti.front();
@@ -554,7 +583,7 @@ void MDISeqF::restituiscoTasti()
             // that has the keys now: it was meant for what had them then.
             const bool premo = t.tasto == Qt::Key_Return || t.tasto == Qt::Key_Enter || t.tasto == Qt::Key_Space;
             if (premo && t.modificatori == Qt::NoModifier && ControlloDistruttivo(a)) {
-                QApplication::beep();
+                Bip();
                 continue;
             }
             // as a key from the keyboard: shortcuts and access keys first, then the control

@@ -104,6 +104,11 @@ void InizioProcessoPagina(QWidget* pagina);
 // The end: the page enabled again, the keys where they were.
 void FineProcessoPagina(QWidget* pagina);
 bool ProcessoInCorso(const QWidget* pagina);
+// The beep the window gives for input it refuses (a key or a click during a
+// page's process, keys past what it keeps). A test hears it through
+// AscoltoBip, which is called at each beep from then on (empty: none).
+void Bip();
+void AscoltoBip(std::function<void()> ascolto);
 // A page just shown takes the keyboard unless one of its controls has it.
 void DoFuocoAllaPagina(QWidget* pagina);
 // The step of a page has moved to `controllo`: it takes the keyboard unless
@@ -348,6 +353,7 @@ private:
         bool attivo = false; // around a link attempt
         bool attesa = false; // a pause of the link's chain
         bool restituendo = false; // the kept keys going in now
+        QPointer<QWidget> lasciatoDalClic; // the control a click held back took the keys from
         MDISeqF* mdi = nullptr;
         std::deque<TastoTrattenuto> tasti;
         bool trattiene() const { return attivo || attesa; }
