@@ -439,6 +439,8 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
 {
     if (!o->isWidgetType() || restituendo)
         return false;
+    if (e->type() == QEvent::KeyRelease)
+        NotoRilascio(static_cast<QKeyEvent*>(e));
     // a control of the window enabled again: what was typed while its page waited comes now
     if (e->type() == QEvent::EnabledChange && !tasti.empty() && static_cast<QWidget*>(o)->isEnabled()
         && static_cast<QWidget*>(o)->window() == finestra) {
@@ -461,7 +463,7 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
     // meant for what the fitter saw before it, and is refused aloud (a box
     // of its own over the window keeps its keys).
     if (static_cast<QWidget*>(o)->window() == finestra && mdi->processoDavanti()) {
-        const bool premuto = (e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->isAutoRepeat())
+        const bool premuto = (e->type() == QEvent::KeyPress && !TastoRipetuto(static_cast<QKeyEvent*>(e)))
             || e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
         if (premuto)
             Bip();
@@ -492,9 +494,10 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
     if (e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
         // a key held down repeats by itself: one press is what was meant
-        if (!k->isAutoRepeat() && tasti.size() < Massimo)
+        const bool ripetuto = TastoRipetuto(k);
+        if (!ripetuto && tasti.size() < Massimo)
             tasti.push_back({k->key(), k->modifiers(), k->text(), {}, {}});
-        else if (!k->isAutoRepeat())
+        else if (!ripetuto)
             Bip(); // too many to keep: refused aloud, not dropped unseen
     } else if (attesa && !attivo
                && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease

@@ -139,6 +139,13 @@ bool TastoPaginaGuidata(int tasto, Qt::KeyboardModifiers modificatori, const Bot
 // whichever it is (a list, a numeric box, an edit box): a key for which
 // `tasto` returns true is the page's alone and no control acts on it.
 void TastiPrimaDeiControlli(QWidget* pagina, std::function<bool(QKeyEvent*)> tasto);
+// True for a repeat of a key held down. The X server sends each repeat as a
+// release and a press at one time, and Qt marks the pair as a repeat only
+// when both have come in together: a press at the very time of the same
+// key's release is a repeat too. The releases are noted by the focus guard
+// and by the window's input hold, whichever sees them first.
+bool TastoRipetuto(const QKeyEvent* e);
+void NotoRilascio(const QKeyEvent* e);
 // Return or keypad Enter on a page's focused, enabled button presses it, as
 // in a dialog (a page button is no dialog's, so Qt leaves it to Space alone).
 // True when the key pressed one; for a page's `tasto` above.

@@ -338,6 +338,7 @@ TEST_F(OpzioneMentreSiCollega, ITastiDiUnaPausaVeraArrivanoComeBattuti)
         Qt::Key tasto;
         Qt::KeyboardModifiers mod = Qt::NoModifier;
         bool ripetuto = false; // a key held down repeats by itself
+        bool comeX = false;    // the repeat as the X server sends it: a release and a press at one time, unmarked
     };
     struct Caso {
         const char* nome;
@@ -355,10 +356,13 @@ TEST_F(OpzioneMentreSiCollega, ITastiDiUnaPausaVeraArrivanoComeBattuti)
     const Caso casi[] = {
         {"every letter of a word, in order", parola("pressionegas"), false, "pressionegas", 0, 0},
         {"a key held down is one press", {{Qt::Key_X}, {Qt::Key_X, {}, true}, {Qt::Key_X, {}, true}}, false, "x", 0, 0},
+        {"a key held down, its repeats unmarked",
+         {{Qt::Key_X}, {Qt::Key_X, {}, false, true}, {Qt::Key_X, {}, false, true}}, false, "x", 0, 0},
         {"a shortcut, once", {{Qt::Key_F9, Qt::ShiftModifier}}, false, "", 1, 0},
         {"Space meant for the box", {{Qt::Key_Space}}, true, "", 0, 0},
         {"Return meant for the box", {{Qt::Key_Return}}, true, "", 0, 0},
     };
+    quint64 quando = 1000; // the window system's time of the keys sent with one
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         campo->clear();
@@ -372,7 +376,15 @@ TEST_F(OpzioneMentreSiCollega, ITastiDiUnaPausaVeraArrivanoComeBattuti)
                 ? QString(QChar('a' + (t.tasto - Qt::Key_A)))
                 : QString();
             QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
-            if (t.ripetuto) {
+            if (t.comeX) {
+                quando += 40;
+                QKeyEvent su(QEvent::KeyRelease, t.tasto, t.mod, testo);
+                su.setTimestamp(quando);
+                QApplication::sendEvent(f, &su);
+                QKeyEvent giu(QEvent::KeyPress, t.tasto, t.mod, testo);
+                giu.setTimestamp(quando);
+                QApplication::sendEvent(f, &giu);
+            } else if (t.ripetuto) {
                 QKeyEvent p(QEvent::KeyPress, t.tasto, t.mod, testo, true);
                 QApplication::sendEvent(f, &p);
             } else {
@@ -445,7 +457,8 @@ TEST_F(OpzioneMentreSiCollega, UnClicDuranteUnTentativoNonPremeNullaDaUnaPausaAr
 
 // While a page's process runs (an erase, through the ECU's restart and the
 // new link after it), each key the fitter presses and each click is refused
-// with one beep: a key held down beeps once, not at each of its repeats.
+// with one beep: a key held down beeps once, not at each of its repeats,
+// also where the X server's repeats come unmarked.
 TEST_F(OpzioneMentreSiCollega, UnTastoTenutoDuranteUnProcessoSuonaUnaVolta)
 {
     avvio(modello("QKS"));
@@ -468,18 +481,25 @@ TEST_F(OpzioneMentreSiCollega, UnTastoTenutoDuranteUnProcessoSuonaUnaVolta)
     pagina->Cancella->click();
     ASSERT_TRUE(finoA([&] { return ProcessoInCorso(pagina); }, 5000)) << "the erase starts";
     const auto dove = [this] { return finestra->focusWidget() ? finestra->focusWidget() : finestra.get(); };
-    // as the keyboard sends a key held down: its repeats come as presses and releases
-    const auto tenuto = [&](Qt::Key k, int ripetizioni) {
-        QKeyEvent premuto(QEvent::KeyPress, k, Qt::NoModifier);
-        QApplication::sendEvent(dove(), &premuto);
+    // As the X server sends a key held down: its repeats come as a release and
+    // a press at one time, which Qt marks as repeats only when both have come
+    // in together (segnati), often not.
+    quint64 quando = 1000;
+    const auto tenuto = [&](Qt::Key k, int ripetizioni, bool segnati = true) {
+        const auto mando = [&](QEvent::Type t, bool ripetuto) {
+            QKeyEvent e(t, k, Qt::NoModifier, QString(), ripetuto);
+            e.setTimestamp(quando);
+            QApplication::sendEvent(dove(), &e);
+        };
+        mando(QEvent::KeyPress, false);
         for (int i = 0; i < ripetizioni; ++i) {
-            QKeyEvent lasciato(QEvent::KeyRelease, k, Qt::NoModifier, QString(), true);
-            QApplication::sendEvent(dove(), &lasciato);
-            QKeyEvent ripetuto(QEvent::KeyPress, k, Qt::NoModifier, QString(), true);
-            QApplication::sendEvent(dove(), &ripetuto);
+            quando += 40;
+            mando(QEvent::KeyRelease, segnati);
+            mando(QEvent::KeyPress, segnati);
         }
-        QKeyEvent lasciato(QEvent::KeyRelease, k, Qt::NoModifier);
-        QApplication::sendEvent(dove(), &lasciato);
+        quando += 40;
+        mando(QEvent::KeyRelease, false);
+        quando += 200;
     };
     struct Caso {
         const char* nome;
@@ -489,6 +509,7 @@ TEST_F(OpzioneMentreSiCollega, UnTastoTenutoDuranteUnProcessoSuonaUnaVolta)
     const Caso casi[] = {
         {"Escape pressed", [&] { tenuto(Qt::Key_Escape, 0); }, 1},
         {"Escape held down", [&] { tenuto(Qt::Key_Escape, 8); }, 1},
+        {"Escape held down, its repeats unmarked", [&] { tenuto(Qt::Key_Escape, 8, false); }, 1},
         {"Return held down", [&] { tenuto(Qt::Key_Return, 8); }, 1},
         {"Tab pressed twice", [&] { tenuto(Qt::Key_Tab, 0); tenuto(Qt::Key_Tab, 0); }, 2},
         {"a click on Delete", [&] { QTest::mouseClick(pagina->Cancella, Qt::LeftButton); }, 1},

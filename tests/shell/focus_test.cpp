@@ -336,7 +336,8 @@ TEST(Immagini, UnaFiguraCambiataSulDiscoSiRidisegna)
 }
 
 // Return on a page's focused button presses it once, as a dialog's does; with
-// a modifier, or held down, it does not press it again.
+// a modifier, or held down, it does not press it again: also where the X
+// server's repeats come unmarked, each a release and a press at one time.
 TEST(FuocoTastiera, InvioPremeIlPulsanteDellaPaginaCheHaIlFuoco)
 {
     WidgetApp();
@@ -347,11 +348,13 @@ TEST(FuocoTastiera, InvioPremeIlPulsanteDellaPaginaCheHaIlFuoco)
         Qt::KeyboardModifiers modificatori;
         bool ripetuto;
         int premuto;
+        int ripetizioniX = 0; // then repeats as the X server sends them, unmarked
     } casi[] = {
         {"Return", Qt::Key_Return, Qt::NoModifier, false, 1},
         {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, false, 1},
         {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, false, 0},
         {"Return held down", Qt::Key_Return, Qt::NoModifier, true, 0},
+        {"Return held down, its repeats unmarked", Qt::Key_Return, Qt::NoModifier, false, 1, 8},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -369,7 +372,17 @@ TEST(FuocoTastiera, InvioPremeIlPulsanteDellaPaginaCheHaIlFuoco)
         esci->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), esci);
         QKeyEvent giu(QEvent::KeyPress, c.tasto, c.modificatori, QString(), c.ripetuto);
+        giu.setTimestamp(1000);
         QApplication::sendEvent(esci, &giu);
+        for (int i = 0; i < c.ripetizioniX; ++i) {
+            const quint64 quando = 1500 + 40 * quint64(i);
+            QKeyEvent su(QEvent::KeyRelease, c.tasto, c.modificatori);
+            su.setTimestamp(quando);
+            QApplication::sendEvent(esci, &su);
+            QKeyEvent ancora(QEvent::KeyPress, c.tasto, c.modificatori);
+            ancora.setTimestamp(quando);
+            QApplication::sendEvent(esci, &ancora);
+        }
         EXPECT_EQ(premuto, c.premuto);
     }
 }
