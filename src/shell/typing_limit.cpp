@@ -138,8 +138,9 @@ QAction* IncollaDelMenu(const QMenu* menu)
 {
     if (!menu)
         return nullptr;
-    // Qt names the menu's commands only from 6.5 on; before, its Paste is
-    // told by the words it gives it, in the language it speaks
+    // Later Qt names the menu's commands; the Qt 6.4 of Debian 12 does not,
+    // and there its Paste is told by the words it gives it, in the language
+    // it speaks
     const QString parole = QCoreApplication::translate("QLineEdit", "&Paste");
     for (QAction* a : menu->actions())
         if (a->objectName() == QLatin1String("edit-paste") || a->text() == parole
