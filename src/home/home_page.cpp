@@ -1299,7 +1299,7 @@ bool SeqFasato::eventFilter(QObject* oggetto, QEvent* evento)
         const bool premo = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Space;
         if (premo && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
             && (ruolo == RuoloFunzione || ruolo == RuoloOpzione || ruolo == RuoloUscita || ruolo == RuoloLogo)) {
-            if (w->isEnabled() && !k->isAutoRepeat()) {
+            if (w->isEnabled() && !TastoRipetuto(k)) {
                 if (ruolo == RuoloFunzione)
                     clickFunzione(i);
                 else if (ruolo == RuoloOpzione)

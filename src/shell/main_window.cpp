@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPointer>
@@ -469,6 +470,23 @@ void MDISeqF::coloroStato(Campo campo, std::uint32_t testo, std::uint32_t sfondo
     l->setPalette(p);
 }
 namespace {
+std::function<void()>& ascoltoBip()
+{
+    static std::function<void()> a;
+    return a;
+}
+} // namespace
+
+void Bip()
+{
+    QApplication::beep();
+    if (ascoltoBip())
+        ascoltoBip()();
+}
+
+void AscoltoBip(std::function<void()> ascolto) { ascoltoBip() = std::move(ascolto); }
+
+namespace {
 bool EventoDiInput(QEvent::Type t)
 {
     switch (t) {
@@ -500,12 +518,19 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
 {
     if (!o->isWidgetType() || restituendo)
         return false;
+    if (e->type() == QEvent::KeyRelease)
+        NotoRilascio(static_cast<QKeyEvent*>(e));
     // a control of the window enabled again: what was typed while its page waited comes now
     if (e->type() == QEvent::EnabledChange && !tasti.empty() && static_cast<QWidget*>(o)->isEnabled()
         && static_cast<QWidget*>(o)->window() == finestra) {
         mdi->restituiscoTasti();
         return false;
     }
+    // Qt gives the keys to a control clicked before any filter sees the click:
+    // noted here, so that a click held back moves them no sooner than it acts
+    if (e->type() == QEvent::FocusOut && trattiene() && static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason
+        && static_cast<QWidget*>(o)->window() == finestra)
+        lasciatoDalClic = static_cast<QWidget*>(o);
     if (!EventoDiInput(e->type()))
         return false;
     const QWidget* dentro = static_cast<QWidget*>(o);
@@ -517,10 +542,10 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
     // meant for what the fitter saw before it, and is refused aloud (a box
     // of its own over the window keeps its keys).
     if (static_cast<QWidget*>(o)->window() == finestra && mdi->processoDavanti()) {
-        const bool premuto = (e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->isAutoRepeat())
+        const bool premuto = (e->type() == QEvent::KeyPress && !TastoRipetuto(static_cast<QKeyEvent*>(e)))
             || e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
         if (premuto)
-            QApplication::beep();
+            Bip();
         if (e->type() == QEvent::ShortcutOverride)
             e->accept(); // no shortcut or access key takes it either
         return true;
@@ -538,14 +563,21 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
         if (!nessunaPagina)
             return false; // a control of a page that takes it
     }
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+        // the keys back where they were: those typed before the click go there
+        QPointer<QWidget> lasciato = std::exchange(lasciatoDalClic, nullptr);
+        if (lasciato && lasciato->isEnabled() && lasciato->isVisible() && lasciato->window() == finestra)
+            lasciato->setFocus(Qt::OtherFocusReason);
+    }
     constexpr std::size_t Massimo = 32;
     if (e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
         // a key held down repeats by itself: one press is what was meant
-        if (!k->isAutoRepeat() && tasti.size() < Massimo)
+        const bool ripetuto = TastoRipetuto(k);
+        if (!ripetuto && tasti.size() < Massimo)
             tasti.push_back({k->key(), k->modifiers(), k->text(), {}, {}});
-        else if (!k->isAutoRepeat())
-            QApplication::beep(); // too many to keep: refused aloud, not dropped unseen
+        else if (!ripetuto)
+            Bip(); // too many to keep: refused aloud, not dropped unseen
     } else if (attesa && !attivo
                && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
                    || e->type() == QEvent::MouseButtonDblClick)) {
@@ -599,7 +631,7 @@ void MDISeqF::restituiscoTasti()
     // what waits from before a process began is not given to it later
     if (processoDavanti() && !blocco_.tasti.empty()) {
         blocco_.tasti.clear();
-        QApplication::beep();
+        Bip();
     }
     if (blocco_.trattiene() || blocco_.tasti.empty() || restituzioneInCoda_ || paginaInAttesa())
         return;
@@ -616,7 +648,7 @@ void MDISeqF::restituiscoTasti()
             // a process started by one of them: the rest was typed before it was seen
             if (processoDavanti()) {
                 blocco_.tasti.clear();
-                QApplication::beep();
+                Bip();
                 break;
             }
             const TastoTrattenuto t = blocco_.tasti.front();
@@ -633,7 +665,7 @@ void MDISeqF::restituiscoTasti()
             // that has the keys now: it was meant for what had them then.
             const bool premo = t.tasto == Qt::Key_Return || t.tasto == Qt::Key_Enter || t.tasto == Qt::Key_Space;
             if (premo && t.modificatori == Qt::NoModifier && ControlloDistruttivo(a)) {
-                QApplication::beep();
+                Bip();
                 continue;
             }
             // as a key from the keyboard: shortcuts and access keys first, then the control

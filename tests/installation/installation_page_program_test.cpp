@@ -21,6 +21,7 @@
 #include "sim/sim_installation.h"
 #include "sim/sim_live.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -1134,34 +1136,74 @@ TEST_F(PaginaImpianto, SenzaSensoreP1SiDiceIlPercheENonSiScrive)
 }
 
 // Text pasted into a number box (Ctrl+V, the middle button, the box's menu)
-// goes through the key filter of typed text.
+// goes through the key filter of typed text: its first line, and the whole of
+// what the filter lets through within the box's typing limit or none of it.
 TEST_F(PaginaImpianto, IlTestoIncollatoPassaPerLoStessoFiltroDelTestoScritto)
 {
     apro();
     if (HasFatalFailure())
         return;
+    enum class Via { CtrlV, Menu, TastoCentrale };
+    struct Caso {
+        const char* nome;
+        Via via;
+        bool iniettore; // the injector's delay (decimals, 9 at most), not the displacement (8)
+        const char* copiato;
+        const char* dopo;
+    };
+    const Caso casi[] = {
+        {"the digits only", Via::CtrlV, false, "abc1800 -x", "1800"},
+        {"decimals and a leading minus, as typed", Via::CtrlV, true, "x1,5.3ms", "1.53"},
+        {"the menu's Paste, the digits only", Via::Menu, false, "abc1800 -x", "1800"},
+        {"the menu's Paste, decimals", Via::Menu, true, "x1,5.3ms", "1.53"},
+        {"the middle button, the digits only", Via::TastoCentrale, false, "abc12000", "12000"},
+        {"nine digits into eight", Via::CtrlV, false, "123456789", ""},
+        {"eight digits with letters between", Via::CtrlV, false, "1a2b3c4d5e6f7g8h", "12345678"},
+        {"nine digits into eight, from the menu", Via::Menu, false, "123456789", ""},
+        {"the first line of two", Via::CtrlV, false, "2500\n1600", "2500"},
+    };
     QClipboard* appunti = QGuiApplication::clipboard();
-    QLineEdit* c = pagina->Cilindrata;
-    c->clear();
-    appunti->setText("abc1800 -x");
-    QTest::keyClick(c, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(c->text(), "1800") << "the digits only";
-    QFocusEvent fuori(QEvent::FocusOut);
-    QApplication::sendEvent(c, &fuori);
-    EXPECT_EQ(CilindrataMotore().Valore, 1800);
-    // Decimals and a leading minus in an injector box, as typed.
     pagina->AvanzateIniettore->click();
-    QLineEdit* ritardo = pagina->ParInj[20];
-    ritardo->clear();
-    appunti->setText("x1,5.3ms");
-    QTest::keyClick(ritardo, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(ritardo->text(), "1.53");
-    if (appunti->supportsSelection()) {
-        c->clear();
-        appunti->setText("abc12000", QClipboard::Selection);
-        QTest::mouseClick(c, Qt::MiddleButton);
-        EXPECT_EQ(c->text(), "12000");
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (c.via == Via::TastoCentrale && !appunti->supportsSelection())
+            continue;
+        QLineEdit* box = c.iniettore ? pagina->ParInj[20] : pagina->Cilindrata;
+        box->clear();
+        switch (c.via) {
+        case Via::CtrlV:
+            appunti->setText(QString::fromLatin1(c.copiato));
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Via::Menu: {
+            appunti->setText(QString::fromLatin1(c.copiato));
+            // its Paste, by the words Qt gives it, chosen
+            QTimer::singleShot(0, [] {
+                if (QWidget* menu = QApplication::activePopupWidget()) {
+                    for (QAction* a : menu->actions())
+                        if (a->text().section(QLatin1Char('\t'), 0, 0) == QLatin1String("&Paste"))
+                            a->trigger();
+                    menu->close();
+                }
+            });
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(box, &menu);
+            break;
+        }
+        case Via::TastoCentrale:
+            appunti->setText(QString::fromLatin1(c.copiato), QClipboard::Selection);
+            QTest::mouseClick(box, Qt::MiddleButton);
+            break;
+        }
+        EXPECT_EQ(box->text().toStdString(), c.dopo);
     }
+    // the value pasted is the one taken
+    appunti->setText(QStringLiteral("abc1800 -x"));
+    pagina->Cilindrata->clear();
+    QTest::keyClick(pagina->Cilindrata, Qt::Key_V, Qt::ControlModifier);
+    QFocusEvent fuori(QEvent::FocusOut);
+    QApplication::sendEvent(pagina->Cilindrata, &fuori);
+    EXPECT_EQ(CilindrataMotore().Valore, 1800);
 }
 
 // The simulated ECU's own blocks (all 0): a P1-TGAS code the list does not

@@ -105,13 +105,24 @@ TEST_F(PaginaVivo, UnCanaleOltreIlLimiteHaIColoriDiAllarme)
     };
     refresco();
     EXPECT_EQ(colori(can::TEMPGAS), (std::pair{giallo, nero}));
-    motore.stato.tempGas = -5;
-    refresco();
-    EXPECT_TRUE(box(can::TEMPGAS)->text().contains('-'));
-    EXPECT_EQ(colori(can::TEMPGAS), (std::pair{nero, giallo})) << "below zero: black on yellow";
-    motore.stato.tempGas = 20;
-    refresco();
-    EXPECT_EQ(colori(can::TEMPGAS), (std::pair{giallo, nero}));
+    // The gas temperature below zero (the reducer icing) is black on yellow;
+    // the coolant below zero is a winter's cold start, in the usual colours.
+    // (-0.5 and 0 °C come as -0.8 and 0.3: the nearest the sensor reads either side.)
+    const struct {
+        double gas, acqua;
+        bool allarmeGas;
+    } casi[] = {{-5, 80, true}, {-0.5, 80, true}, {0, 80, false}, {20, -5, false}, {-5, -20, true}, {20, 80, false}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::to_string(c.gas) + " " + std::to_string(c.acqua));
+        motore.stato.tempGas = c.gas;
+        motore.stato.tempAcqua = c.acqua;
+        refresco();
+        EXPECT_EQ(box(can::TEMPGAS)->text().contains('-'), c.gas < 0) << box(can::TEMPGAS)->text().toStdString();
+        EXPECT_EQ(box(can::TEMPERATURAH2O)->text().contains('-'), c.acqua < 0)
+            << box(can::TEMPERATURAH2O)->text().toStdString();
+        EXPECT_EQ(colori(can::TEMPGAS), (c.allarmeGas ? std::pair{nero, giallo} : std::pair{giallo, nero}));
+        EXPECT_EQ(colori(can::TEMPERATURAH2O), (std::pair{giallo, nero}));
+    }
 
     // the petrol injection time alarms by its duty cycle, shown or not
     pagina->chvisual[can::TONINJB]->trigger();

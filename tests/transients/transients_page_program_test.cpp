@@ -76,6 +76,8 @@ protected:
         avvioProgramma(m);
         if (HasFatalFailure())
             return;
+        if (primaDiAprire)
+            primaDiAprire();
         // the language chosen as its page chooses it: the channels' names with it
         if (!lingua.isEmpty()) {
             LinguaCorrente = lingua;
@@ -139,6 +141,7 @@ protected:
     sim::VivoTransitori vivo;
     std::vector<Bytes> letture;
     TranRil* pagina = nullptr;
+    std::function<void()> primaDiAprire;
     QString lingua; // empty: the one the program chose
     const QString linguaPrima = LinguaCorrente;
     static constexpr int Si = 0, No = 1, Annulla = 2;
@@ -273,6 +276,47 @@ TEST_F(PaginaTransitori, UnaSogliaTrascinaLAltraEIlBloccoVaInCentralina)
     EXPECT_EQ(pagina->DatoRComm[1]->text(), "3001");
     EXPECT_EQ(memoria.scritture.size(), 1u);
     EXPECT_EQ(pagina->DatoRComm[1]->palette().color(QPalette::Base), QColor(255, 0, 0));
+}
+
+// C9's signed words the fitter leaves alone at the ECU's "no value" 0x8000
+// (shown 0, though 0 is outside the range of field 13): an edit of another
+// box is written, and each of those words goes back as 00 80, on this write
+// and on the next, not as 0 nor as an edge of its range.
+TEST_F(PaginaTransitori, UnaParolaSenzaValoreNonFermaLaScritturaETornaComeLetta)
+{
+    // fields 4, 5, 7 and 10 to 13, from the first byte after the configuration bytes
+    static constexpr std::size_t SenzaValore[] = {3, 5, 9, 13, 15, 17, 19};
+    primaDiAprire = [this] {
+        for (std::size_t pos : SenzaValore)
+            ASSERT_TRUE(memoria.impostoByte(0xC9, pos, {0x00, 0x80}));
+    };
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(0);
+    const Bytes letto = *memoria.blocco(0xC9);
+    // the write: the ten fields after the configuration bytes
+    Bytes atteso{0x3B, 0xC9};
+    atteso.insert(atteso.end(), letto.begin() + 3, letto.end());
+    struct Modifica {
+        int casella;
+        const char* testo;
+        std::size_t pos; // of its word in the request
+        int parola;
+    };
+    // the longest time on petrol (fifths of a second), then the changeover
+    // speed in cut-off, itself at 0x8000 until then
+    for (const Modifica m : {Modifica{2, "12", 6, 60}, Modifica{3, "1500", 8, 1500}}) {
+        SCOPED_TRACE(m.testo);
+        memoria.scritture.clear();
+        scrivo(pagina->DatoRComm[m.casella], QString::fromLatin1(m.testo));
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000))
+            << "an edit of one box is written";
+        atteso[m.pos] = std::uint8_t(m.parola & 0xFF);
+        atteso[m.pos + 1] = std::uint8_t(m.parola >> 8);
+        ASSERT_EQ(memoria.scritture.size(), 1u);
+        EXPECT_EQ(memoria.scritture[0], atteso);
+    }
 }
 
 // A threshold that would pull the other along asks first; No (also Return,

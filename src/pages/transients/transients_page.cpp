@@ -840,6 +840,11 @@ bool TranRil::eventFilter(QObject* o, QEvent* e)
         clickCommutatore();
         return true;
     }
+    if (o == Grafico) {
+        if (e->type() == QEvent::Move || e->type() == QEvent::Resize)
+            graficiFuoriMarchio();
+        return QWidget::eventFilter(o, e);
+    }
     auto* c = qobject_cast<QLineEdit*>(o);
     if (!c)
         return QWidget::eventFilter(o, e);
