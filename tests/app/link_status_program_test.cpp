@@ -434,7 +434,7 @@ TEST_F(OpzioneMentreSiCollega, UnClicDuranteUnTentativoNonPremeNullaDaUnaPausaAr
         SCOPED_TRACE(c.nome);
         if (c.pausa) {
             ecu->setMute(false);
-            ASSERT_TRUE(finoA([this] { return sessione() && StatoCollegamento.PossoInviare; }, 20000));
+            ASSERT_TRUE(finoA([this] { return sessione() && PossoInviare(); }, 20000));
             EseguoSeguito(Seguito::Pausa(1, [] { return Seguito::Fine(); }));
         }
         const auto tenuto = [this, &c] { return c.pausa ? PausaInCorso() : !finestra->abilitata(); };
@@ -466,7 +466,7 @@ TEST_F(OpzioneMentreSiCollega, UnTastoTenutoDuranteUnProcessoSuonaUnaVolta)
         return;
     const auto flash = sim::InstallFlash(*ecu, "QKS");
     QTest::keyClick(home, Qt::Key_F3);
-    ASSERT_TRUE(finoA([this] { return sessione() && StatoCollegamento.PossoInviare; }, 20000));
+    ASSERT_TRUE(finoA([this] { return sessione() && PossoInviare(); }, 20000));
     QTest::keyClick(home, Qt::Key_F4);
     QTest::keyClick(home, Qt::Key_F2, Qt::ShiftModifier);
     QPointer<CancECU> pagina(qobject_cast<CancECU*>(RegistroPagine::istanza().pagina(Pagina::CancECU)));
