@@ -134,7 +134,7 @@ public:
             if (elenco_ && ultimo_ >= 0 && ora - ultimo_ > 26'000'000) {
                 FinestraPrincipale* f = Finestra();
                 std::printf("    stall %6.1f ms at %8.1f ms (monotonic %.3f s), request %d, %d bytes sent, status \"%s\"\n",
-                            double(ora - ultimo_) / 1e6 - 10.0, double(ultimo_) / 1e6, double(OraNs()) / 1e9, CodiceRichiesta,
+                            double(ora - ultimo_) / 1e6 - 10.0, double(ultimo_) / 1e6, double(OraNs()) / 1e9, int(CodiceRichiesta),
                             int(StatoScaricamento.ByteInviati),
                             f ? f->testoStato(FinestraPrincipale::Campo::Segnalazione).toLocal8Bit().constData() : "");
             }
@@ -275,7 +275,7 @@ int main(int argc, char** argv)
     Programmazione.aggiungo(&esito);
     std::printf("longest stall of the event loop (a 10 ms timer's lateness), goal 50 ms or less; 16 ms beside a disk writer\n");
     int errori = 0;
-    auto idle = [] { return CodiceRichiesta == -1 && StatoCollegamento.PossoInviare && StatoCollegamento.CollegamentoAttivo; };
+    auto idle = [] { return CodiceRichiesta == -1 && PossoInviare() && CollegamentoAttivo(); };
 
     if (scelto(argc, argv, "map-read")) {
         StatoMenu.FunzioneCorrente = 0; // nothing opens after the read

@@ -380,7 +380,7 @@ void InizioTunnel::clickOK()
 
 void InizioTunnel::invio()
 {
-    if (!StatoCollegamento.CollegamentoAttivo || !isEnabled()
+    if (!CollegamentoAttivo() || !isEnabled()
         || IdentificazioneCentralina.CodiceCaricatore.trimmed().isEmpty())
         return;
     auto& s = StatoScaricamento;
