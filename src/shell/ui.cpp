@@ -110,7 +110,11 @@ void DisegnoSfondo(QLabel* immagine)
         immagine->setPixmap(CaricoImmagine(FileSfondoEdizione(), immagine->size()));
         return;
     }
-    QPixmap parte = area.copy(QRectF(QPointF(posto.topLeft()) * scala, QSizeF(posto.size()) * scala).toRect());
+    // Cut at the picture's own three bytes a pixel: QPixmap::copy widens each
+    // page's part to four, which held the loop as a page opened.
+    QPixmap parte = QPixmap::fromImage(
+        area.toImage().copy(QRectF(QPointF(posto.topLeft()) * scala, QSizeF(posto.size()) * scala).toRect()),
+        Qt::NoFormatConversion);
     parte.setDevicePixelRatio(scala);
     immagine->setPixmap(parte);
 }
