@@ -95,6 +95,7 @@ struct Caso {
 
 bool Taratura(const ServiziRegistrati& r, int n) { return r.lettureMappa == 1 && StatoMenu.OpzioneCorrente == n; }
 const auto guidata = [](const ServiziRegistrati& r) { return r.guidate == 1; };
+const auto programmazione = [](const ServiziRegistrati& r) { return r.scelte == std::vector<int>{0}; };
 const auto installazione = [](const ServiziRegistrati& r) { return Taratura(r, 0); };
 const auto messaPunto = [](const ServiziRegistrati& r) { return Taratura(r, 2); };
 const auto livello = [](const ServiziRegistrati& r) { return Taratura(r, 5); };
@@ -104,6 +105,8 @@ const auto salvaMappa = [](const ServiziRegistrati& r) { return r.pagine == QStr
 const auto cancello = [](const ServiziRegistrati& r) { return r.pagine == QStringList{"CancECU"}; };
 
 const Caso Casi[] = {
+    {"EcuProgrammingLinkDown", Qt::Key_F1, Qt::Key_F1, Link::Giu, Esito::Aperta, programmazione},
+    {"EcuProgrammingUpNotIdentified", Qt::Key_F1, Qt::Key_F1, Link::SuNonIdentificata, Esito::Aperta, programmazione},
     {"GuidedSetUpLinkDown", Qt::Key_F1, Qt::Key_F2, Link::Giu, Esito::Aperta, guidata},
     {"GuidedSetUpUpNotIdentified", Qt::Key_F1, Qt::Key_F2, Link::SuNonIdentificata, Esito::Aperta, guidata},
     {"InstallationLinkDown", Qt::Key_F2, Qt::Key_F1, Link::Giu, Esito::Aperta, installazione},
