@@ -1396,8 +1396,18 @@ void RidisegnoMenuHome()
     }
 }
 
+void AzzeroMemoriaMenuHome()
+{
+    opzionePremuta = {};
+    opzioneInAttesa = {};
+    inizioAttesa = {};
+    notaNonAperta.clear();
+    collegamentoChiesto = false;
+}
+
 void RegistroPaginaHome()
 {
+    AzzeroMemoriaMenuHome();
     RegistroPagine::istanza().registro(Pagina::SeqFasato, [] { return new SeqFasato; });
 }
 

@@ -149,8 +149,12 @@ private:
     QPushButton* cmdApplicaNXQ = nullptr;
 };
 
-// Registers the home page with the page registry.
+// Registers the home page with the page registry; the menu's memory starts
+// anew (AzzeroMemoriaMenuHome).
 void RegistroPaginaHome();
+// The home menu's memory of the fitter's choices, as at start-up: no option
+// pressed or waiting for the link, no link asked for by a column.
+void AzzeroMemoriaMenuHome();
 // Repaints the home menu when the home page is loaded (the identification
 // after it changed the menu flags).
 void RidisegnoMenuHome();

@@ -10,6 +10,7 @@
 #include "platform/services.h"
 #include "platform/virtual_loop.h"
 #include "shell/editions.h"
+#include "home/home_page.h"
 #include "home/home_services.h"
 #include "shell/menu_state.h"
 #include "shell/host_recorder.h"
@@ -106,6 +107,8 @@ protected:
         AzzeroProceduraGuidata();
         StatoMenu = {};
         AzzeroStatoMappe();
+        // each case starts from the menu's start-up memory, whatever ran before it
+        AzzeroMemoriaMenuHome();
         InizializzoColoriMenu();
         TastiFunzioneAttivi = {true, true, true, true};
         prova::Stato().CollegamentoAttivo = false;

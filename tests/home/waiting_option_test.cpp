@@ -8,6 +8,8 @@
 #include "home/home_page.h"
 #include "ident/configuration.h"
 #include "link/core/prova.h"
+#include "link/frames.h"
+#include "link/wire.h"
 
 #include <QTest>
 
@@ -95,6 +97,7 @@ struct Caso {
 
 bool Taratura(const ServiziRegistrati& r, int n) { return r.lettureMappa == 1 && StatoMenu.OpzioneCorrente == n; }
 const auto guidata = [](const ServiziRegistrati& r) { return r.guidate == 1; };
+const auto programmazione = [](const ServiziRegistrati& r) { return r.scelte == std::vector<int>{0}; };
 const auto installazione = [](const ServiziRegistrati& r) { return Taratura(r, 0); };
 const auto messaPunto = [](const ServiziRegistrati& r) { return Taratura(r, 2); };
 const auto livello = [](const ServiziRegistrati& r) { return Taratura(r, 5); };
@@ -104,6 +107,8 @@ const auto salvaMappa = [](const ServiziRegistrati& r) { return r.pagine == QStr
 const auto cancello = [](const ServiziRegistrati& r) { return r.pagine == QStringList{"CancECU"}; };
 
 const Caso Casi[] = {
+    {"EcuProgrammingLinkDown", Qt::Key_F1, Qt::Key_F1, Link::Giu, Esito::Aperta, programmazione},
+    {"EcuProgrammingUpNotIdentified", Qt::Key_F1, Qt::Key_F1, Link::SuNonIdentificata, Esito::Aperta, programmazione},
     {"GuidedSetUpLinkDown", Qt::Key_F1, Qt::Key_F2, Link::Giu, Esito::Aperta, guidata},
     {"GuidedSetUpUpNotIdentified", Qt::Key_F1, Qt::Key_F2, Link::SuNonIdentificata, Esito::Aperta, guidata},
     {"InstallationLinkDown", Qt::Key_F2, Qt::Key_F1, Link::Giu, Esito::Aperta, installazione},
@@ -219,6 +224,72 @@ TEST_P(OpzioneNellaColonnaCheSiCollega, SiApreAppenaIdentificataOLaRigaDiStatoDi
 
 INSTANTIATE_TEST_SUITE_P(Colonne, OpzioneNellaColonnaCheSiCollega, ::testing::ValuesIn(Casi),
                          [](const ::testing::TestParamInfo<Caso>& i) { return std::string(i.param.nome); });
+
+// The fitter waits on an option while the link keeps failing, the link-lost
+// page closed (told again only once he chooses a column): the option gives up
+// at exactly the set number of failed attempts counted from the moment it
+// began to wait, not one before, whatever failed before it.
+TEST_F(OpzioneInAttesaTest, SiArrendeAlNumeroDiTentativiFallitiDallInizioDellAttesa)
+{
+    for (const int prima : {0, 2}) {
+        SCOPED_TRACE(prima);
+        apro();
+        tasto(Qt::Key_F2); // Tuning asks for the link; no port answers in this fixture
+        TacioAvvisoPerdita();
+        for (int t = 0; t < 5000 && Tentativi() < prima; t += 20)
+            attendo(20);
+        ASSERT_EQ(Tentativi(), prima);
+        tasto(Qt::Key_F1, Qt::ShiftModifier); // Installation
+        ASSERT_EQ(riga1(), testo("OPZIONE_IN_ATTESA"));
+        for (int k = 1; k <= TentativiPerCollegamentoPerso; ++k) {
+            SCOPED_TRACE(k);
+            for (int t = 0; t < 5000 && Tentativi() < prima + k; t += 20)
+                attendo(20);
+            ASSERT_EQ(Tentativi(), prima + k);
+            attendo(200); // the wait's check runs; the next attempt is Distanza_TP away
+            ASSERT_EQ(Tentativi(), prima + k);
+            if (k < TentativiPerCollegamentoPerso)
+                EXPECT_EQ(riga1(), testo("OPZIONE_IN_ATTESA")) << "given up before the set number";
+            else
+                EXPECT_TRUE(riga1().startsWith(testo("OPZIONE_NON_APERTA").arg(QStringLiteral("Installation"), QString())))
+                    << riga1().toStdString();
+        }
+        EXPECT_TRUE(s.tarature.empty());
+        EXPECT_EQ(s.lettureMappa, 0);
+        pagina.reset();
+        RiprendoAvvisoPerdita();
+    }
+}
+
+// Save map chosen with the link down after Tuning asked for a link that keeps
+// failing: the utility brings up a link of its own (TesterPresent at its
+// polling interval, its failed attempts counted from none), waits for the ECU
+// and opens once it is identified.
+TEST_F(OpzioneInAttesaTest, UnaUtilitaColCollegamentoGiuAvviaIlSuoDopoQuelloChiestoDaUnAltraColonna)
+{
+    apro();
+    tasto(Qt::Key_F2);
+    for (int t = 0; t < 5000 && Tentativi() < 2; t += 20)
+        attendo(20);
+    ASSERT_EQ(Tentativi(), 2);
+    ASSERT_FALSE(CollegamentoAttivo());
+    tasto(Qt::Key_F4);
+    tasto(Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_EQ(riga1(), testo("OPZIONE_IN_ATTESA"));
+    EXPECT_EQ(Tentativi(), 0) << "the utility's link counts its own attempts";
+    EXPECT_EQ(IntervalloCiclico(), IntervalloDi(TipoRichiesta::Presenza)) << "the link Tuning asked for kept";
+    EXPECT_EQ(VoceCiclica(0), CreoTrama(Bytes{sid::TesterPresent}));
+    ASSERT_TRUE(prova::InvioMessaggio());
+    EXPECT_TRUE(prova::InvioMessaggio()->isEnabled());
+    for (int t = 0; t < 5000 && Tentativi() < 1; t += 20)
+        attendo(20);
+    EXPECT_TRUE(finestra->testoStato(FinestraPrincipale::Campo::Segnalazione).contains(QStringLiteral("1") + LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_3"))))
+        << finestra->testoStato(FinestraPrincipale::Campo::Segnalazione).toStdString();
+    prova::InvioMessaggio()->setEnabled(false);
+    EXPECT_TRUE(s.pagine.isEmpty()) << "nothing opens before the ECU is known";
+    identifico(TutteOfferte);
+    EXPECT_EQ(s.pagine, QStringList{"UpLoad"});
+}
 
 // Tuning's buttons stand where they were drawn while it connected, once the
 // ECU is known; one the ECU lacks leaves its place empty.

@@ -89,3 +89,32 @@ TEST(Aggancio, UnRiaggancioVolutoTieneIlCodiceFinoAllaSessione)
         EXPECT_EQ(RiaggancioInCorso(), c.voluto);
     }
 }
+
+// A relink the process asked for (the ECU restarting under a programming step)
+// lives through failed attempts up to the limit that 15 s of the TesterPresent
+// interval gives: one attempt short of it the relink is still under way with
+// the process's code, at the limit it is given up and the code goes (that
+// last attempt then counts once more, as an idle one).
+TEST(Aggancio, UnRiaggancioVolutoSiAbbandonaAlLimiteDeiTentativi)
+{
+    // 15 s of TesterPresent intervals: 2.5 rounds to 3
+    for (const auto [distanza, limite] : {std::pair{6000, 3}, std::pair{7500, 2}}) {
+        SCOPED_TRACE(distanza);
+        BancoLinea b("QKS");
+        b.ecu->setMute(true);
+        Parametri5Baud.Distanza_TP = std::int16_t(distanza);
+        EseguoSeguito(Seguito::Riaggancio(126));
+        ASSERT_TRUE(RiaggancioInCorso());
+        for (int k = 1; k < limite; ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_TRUE(b.loop.runUntil([k] { return Tentativi() >= k || !RiaggancioInCorso(); }, 4.0 * distanza));
+            EXPECT_EQ(Tentativi(), k);
+            EXPECT_TRUE(RiaggancioInCorso()) << "given up short of the limit";
+            EXPECT_EQ(CodiceRichiesta, 126);
+        }
+        ASSERT_TRUE(b.loop.runUntil([] { return !RiaggancioInCorso(); }, 4.0 * distanza)) << "never given up";
+        EXPECT_EQ(b.ecu->fastWakeups, limite) << "attempts made";
+        EXPECT_EQ(Tentativi(), limite + 1);
+        EXPECT_NE(CodiceRichiesta, 126);
+    }
+}

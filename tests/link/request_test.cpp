@@ -4,7 +4,9 @@
 #include "line_bench.h"
 
 #include "link/core/prova.h"
+#include "link/link_settings.h"
 #include "link/request_codes.h"
+#include "link/wire.h"
 #include "sim/sim_ecu.h"
 
 #include <stdexcept>
@@ -234,6 +236,22 @@ TEST(Richiesta, LaPausaELaSuaContabilita)
              EXPECT_EQ(CodiceRichiesta, 500) << "the time-out counts in full after the pause";
              b.loop.advance(100);
              EXPECT_EQ(CodiceRichiesta, -1);
+         }},
+        {"no time-out counting before the pause: none counts after it",
+         [](BancoRichiesta& b, std::vector<std::string>& e) {
+             prova::InvioMessaggio()->setEnabled(false); // the line quiet: no poll starts a count
+             ASSERT_FALSE(TimeoutAttivo());
+             const int risvegli = b.ecu->fastWakeups;
+             EseguoSeguito(Seguito::Pausa(1, [&e] {
+                 e.push_back("after");
+                 return Seguito::Nessuno();
+             }));
+             b.loop.advance(1100);
+             EXPECT_EQ(e, std::vector<std::string>{"after"});
+             EXPECT_FALSE(TimeoutAttivo()) << "the pause's end started a count nothing asked for";
+             b.loop.advance(6000);
+             EXPECT_TRUE(CollegamentoAttivo()) << "a time-out of no request brought the link down";
+             EXPECT_EQ(b.ecu->fastWakeups, risvegli);
          }},
         {"bytes that came during the pause read when it ends",
          [](BancoRichiesta& b, std::vector<std::string>&) {
@@ -489,4 +507,43 @@ TEST(Richiesta, LInterrogazioneDellaHomeLasciaAlCollegamentoLeSueRichieste)
     EXPECT_EQ(CodiceRichiesta, codicecollegamento::Identificazione);
     EXPECT_TRUE(TimeoutAttivo()) << "the identification's time-out stopped";
     EXPECT_FALSE(PossoInviare()) << "the send tick freed in the middle of the link's own requests";
+}
+
+// The live data page's block is polled every TempoAcqDati ms of the link
+// settings; a value of 0 or below (a file saved so, or cut short) is no period
+// and polls every 150 ms, never as fast as the line goes.
+TEST(Richiesta, IlBloccoVivoSiChiedeOgniTempoAcqDati)
+{
+    struct Caso {
+        const char* testo;
+        int letto;   // the field as the settings file gives it
+        int periodo; // between two requests on the line
+    };
+    const Caso casi[] = {{"150", 150, 150}, {"200", 200, 200}, {"0", 0, 150}, {"-20", -20, 150}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.testo);
+        BancoRichiesta b;
+        ASSERT_TRUE(b.pronto());
+        b.impostazione(QStringLiteral("5_BAUD"), QStringLiteral("TempoAcqDati"), QString::fromLatin1(c.testo));
+        LeggoParametriCinqueBaud(Parametri5Baud, false);
+        ASSERT_EQ(Parametri5Baud.TempoAcqDati, c.letto);
+        const Bytes vivo = RichiestaLettura(idlocale::DatiVivo);
+        b.ecu->setService(sid::ReadDataByLocalIdentifier, [](sim::SimEcu&, const Bytes&) {
+            return std::optional<Bytes>(Bytes{RispostaPositiva(sid::ReadDataByLocalIdentifier), idlocale::DatiVivo, 0x01});
+        });
+        RegistroRisposte.registro(RispostaPositiva(sid::ReadDataByLocalIdentifier), [](const Bytes&) { return Seguito::Libero(); });
+        std::vector<std::int64_t> quando;
+        b.ecu->requestWatcher = [&](const Bytes& r) {
+            if (r == vivo)
+                quando.push_back(b.loop.monotonicMicros());
+        };
+        ImpostoListaCiclica({CreoTrama(vivo)}, TipoRichiesta::Vivo);
+        b.loop.advance(3000);
+        b.ecu->requestWatcher = nullptr;
+        ASSERT_GE(quando.size(), 4u);
+        EXPECT_NEAR(double(quando.size()), 3000.0 / c.periodo, 2.0);
+        for (std::size_t i = 2; i < quando.size(); ++i)
+            EXPECT_NEAR(double(quando[i] - quando[i - 1]) / 1000.0, c.periodo, 2.0) << i;
+        EXPECT_TRUE(CollegamentoAttivo());
+    }
 }
