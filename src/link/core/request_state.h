@@ -67,7 +67,7 @@ void AbilitoTimeout(bool attivo);
 void RiarmoTimeout();
 // Starts the count again, over ms.
 void RiavvioTimeout(int ms);
-// The interval of the next count; a running one keeps counting.
+// The interval of the next count; a running count starts again over it.
 void ImpostoTimeout(int ms);
 // The response time-out handler.
 void TimeOutRisposta();
