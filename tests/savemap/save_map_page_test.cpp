@@ -1071,4 +1071,39 @@ TEST_F(PaginaSalvaOWL, GrigiaDalSalvaAllaFineAttraversoIlRiaggancio)
     }
 }
 
+// Save pressed as the ECU falls silent on the page's status poll: the run is
+// waiting behind the poll when its silence drops the link. The run is
+// stopped, not carried over: after the new link nothing of it reaches the
+// ECU, whose flash is as it was, and the page says it stopped.
+TEST_F(PaginaSalvaOWL, SalvaMentreLaCentralinaTaceNonParteColNuovoCollegamento)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scrivoNomi("A", "B", "C", "test");
+    std::size_t poll = 0;
+    const std::size_t prima = ecu->requests.size();
+    silenzioDa({0x21});
+    ASSERT_TRUE(finoA(
+        [&] {
+            for (std::size_t i = prima; i < ecu->requests.size() && !poll; ++i)
+                poll = ecu->requests[i][0] == 0x21 ? i + 1 : 0;
+            return poll && !PossoInviare();
+        },
+        5000))
+        << "a status poll the ECU leaves unanswered";
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    ASSERT_TRUE(finoA([] { return !prova::RichiestaSingola().Messaggio.empty() || !CollegamentoAttivo(); }, 5000));
+    ASSERT_TRUE(CollegamentoAttivo() && Programmazione.inCorso()) << "the run waits behind the unanswered poll";
+    ASSERT_TRUE(finoA([] { return !CollegamentoAttivo(); }, 10000)) << "the poll's silence drops the link";
+    ASSERT_TRUE(lasciatoAndare(60000)) << "the link is back";
+    attendo(15000);
+    EXPECT_EQ(richiesteDi(inizio, {0x27, 0x31, 0x34, 0x36, 0x3B, 0x11}), "") << "requests of the stopped run";
+    EXPECT_FALSE(Programmazione.inCorso());
+    EXPECT_EQ(pagina->Segnalazione1->text(), testo("SEGNALAZIONE.11"));
+    EXPECT_TRUE(pagina->isEnabled());
+    EXPECT_TRUE(flash->erases.empty()) << "the ECU is as it was";
+}
+
 } // namespace
