@@ -4,6 +4,7 @@
 
 #include "link/scheduler.h"
 #include "pages/ecuinfo/ecu_erase_page.h"
+#include "reprogram/programming.h"
 #include "shell/language.h"
 #include "sim/sim_flash.h"
 
@@ -107,6 +108,35 @@ TEST_F(CancellazioneERiaggancio, TheEraseWaitsOverUnansweredAttemptsAfterItsOwnR
         TearDown();
         esito = {};
     }
+}
+
+// An erase posted behind a TesterPresent the ECU leaves unanswered (as the
+// process posts its first step, should it ever start before the poll is
+// answered): the poll's silence stops it. Its posted step is dropped with the
+// link, so nothing of it reaches the ECU once the link is back, and the page
+// says the erase stopped with the ECU unchanged.
+TEST_F(CancellazioneERiaggancio, AnErasePostedBehindAnUnansweredPollIsDroppedWithTheLink)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    const std::size_t prima = ecu->requests.size();
+    silenzioDa({0x3E});
+    ASSERT_TRUE(finoA([&] { return ecu->requests.size() > prima && !PossoInviare(); }, 5000))
+        << "a TesterPresent the ECU leaves unanswered";
+    const std::size_t inizio = ecu->requests.size();
+    RichiestaProcesso r;
+    r.tipo = TipoProcesso::Cancellazione;
+    ASSERT_TRUE(Programmazione.avvio(r).avviato);
+    ASSERT_FALSE(prova::RichiestaSingola().Messaggio.empty()) << "the erase's first step waits behind the poll";
+    ASSERT_TRUE(finoA([] { return !CollegamentoAttivo(); }, 10000)) << "the poll's silence drops the link";
+    ASSERT_TRUE(lasciatoAndare(60000)) << "the link is back";
+    attendo(15000);
+    EXPECT_EQ(richiesteDi(inizio, {0x27, 0x31, 0x33, 0x11, 0x3B}), "") << "requests of the stopped erase";
+    EXPECT_FALSE(Programmazione.inCorso());
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("CANCELLAZIONE_FERMATA_INTATTA"));
+    EXPECT_TRUE(pagina->isEnabled());
+    EXPECT_TRUE(flash->erases.empty());
 }
 
 } // namespace
