@@ -1106,4 +1106,31 @@ TEST_F(PaginaSalvaOWL, SalvaMentreLaCentralinaTaceNonParteColNuovoCollegamento)
     EXPECT_TRUE(flash->erases.empty()) << "the ECU is as it was";
 }
 
+// The relink after a refused seed's reset is the run's own wait only until
+// the ECU is back: the seed the run then asks again is a request of its own.
+// The ECU silent on it stops the run on that request's time-out, before the
+// link tries again, and nothing more of it reaches the ECU over the next link.
+TEST_F(PaginaSalvaOWL, DopoIlRiaggancioDelSemeRifiutatoUnSilenzioFermaSubito)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scrivoNomi("A", "B", "C", "test");
+    flash->seedRefusals = 1;
+    silenzioDa({0x27, 0x01}, 2);
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    ASSERT_TRUE(finoA([&] { return conta(inizio, {0x27, 0x01}) == 2; }, 60000)) << "the seed asked again after the relink";
+    const std::size_t secondo = ecu->requests.size();
+    ASSERT_TRUE(finoA([&] { return !Programmazione.inCorso() || ecu->requests.size() > secondo; }, 30000));
+    EXPECT_EQ(richiesteDi(secondo, {0x81}), "") << "the silence waited on as the ECU's restart";
+    EXPECT_FALSE(Programmazione.inCorso());
+    EXPECT_EQ(pagina->Segnalazione1->text().toStdString(), testo("SEGNALAZIONE.11").toStdString());
+    ASSERT_TRUE(lasciatoAndare(60000)) << "the link is back";
+    attendo(15000);
+    EXPECT_EQ(richiesteDi(secondo, {0x27, 0x31, 0x34, 0x36, 0x3B, 0x11}), "") << "requests of the stopped run";
+    EXPECT_TRUE(pagina->isEnabled());
+    EXPECT_TRUE(flash->erases.empty());
+}
+
 } // namespace
