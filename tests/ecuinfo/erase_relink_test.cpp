@@ -4,6 +4,7 @@
 
 #include "link/scheduler.h"
 #include "pages/ecuinfo/ecu_erase_page.h"
+#include "reprogram/programming.h"
 #include "shell/language.h"
 #include "sim/sim_flash.h"
 
@@ -107,6 +108,69 @@ TEST_F(CancellazioneERiaggancio, TheEraseWaitsOverUnansweredAttemptsAfterItsOwnR
         TearDown();
         esito = {};
     }
+}
+
+// An erase posted behind a TesterPresent the ECU leaves unanswered (as the
+// process posts its first step, should it ever start before the poll is
+// answered): the poll's silence stops it. Its posted step is dropped with the
+// link, so nothing of it reaches the ECU once the link is back, and the page
+// says the erase stopped with the ECU unchanged.
+TEST_F(CancellazioneERiaggancio, AnErasePostedBehindAnUnansweredPollIsDroppedWithTheLink)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    const std::size_t prima = ecu->requests.size();
+    silenzioDa({0x3E});
+    ASSERT_TRUE(finoA([&] { return ecu->requests.size() > prima && !PossoInviare(); }, 5000))
+        << "a TesterPresent the ECU leaves unanswered";
+    const std::size_t inizio = ecu->requests.size();
+    RichiestaProcesso r;
+    r.tipo = TipoProcesso::Cancellazione;
+    ASSERT_TRUE(Programmazione.avvio(r).avviato);
+    ASSERT_FALSE(prova::RichiestaSingola().Messaggio.empty()) << "the erase's first step waits behind the poll";
+    ASSERT_TRUE(finoA([] { return !CollegamentoAttivo(); }, 10000)) << "the poll's silence drops the link";
+    ASSERT_TRUE(lasciatoAndare(60000)) << "the link is back";
+    attendo(15000);
+    EXPECT_EQ(richiesteDi(inizio, {0x27, 0x31, 0x33, 0x11, 0x3B}), "") << "requests of the stopped erase";
+    EXPECT_FALSE(Programmazione.inCorso());
+    EXPECT_EQ(pagina->Segnalazione->text(), testo("CANCELLAZIONE_FERMATA_INTATTA"));
+    EXPECT_TRUE(pagina->isEnabled());
+    EXPECT_TRUE(flash->erases.empty());
+}
+
+// The relink after a refused seed's reset belongs to that reset: once the
+// ECU is back it is over, and the seed the erase asks again goes out as a
+// request of its own. The ECU silent on that seed stops the erase like any
+// silence: the link-lost page opens, and nothing more of the erase reaches
+// the ECU over the next link.
+TEST_F(CancellazioneERiaggancio, ASilenceOnTheSeedAskedAfterTheRelinkStopsTheErase)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    flash->seedRefusals = 1;
+    silenzioDa({0x27, 0x01}, 2);
+    pagina->Cancella->click();
+    ASSERT_TRUE(finoA([&] { return conta({0x27, 0x01}) == 2; }, 60000)) << "the seed asked again after the relink";
+    const std::size_t inizio = ecu->requests.size();
+    // stopped on the seed's own time-out, before the link tries again
+    ASSERT_TRUE(finoA(
+        [&] {
+            return pagina->Segnalazione->text() == testo("CANCELLAZIONE_FERMATA_INTATTA")
+                || ecu->requests.size() > inizio;
+        },
+        30000));
+    EXPECT_EQ(richiesteDi(inizio, {0x81}), "") << "the silence waited on as the ECU's restart";
+    EXPECT_EQ(pagina->Segnalazione->text().toStdString(), testo("CANCELLAZIONE_FERMATA_INTATTA").toStdString());
+    EXPECT_FALSE(Programmazione.inCorso());
+    ASSERT_TRUE(finoA([] { return RegistroPagine::istanza().caricata(Pagina::OutAgganci); }, 30000))
+        << "the link-lost page opens";
+    ASSERT_TRUE(lasciatoAndare(30000)) << "the link is back";
+    attendo(15000);
+    EXPECT_EQ(richiesteDi(inizio, {0x27, 0x31, 0x33, 0x11, 0x3B}), "") << "requests of the stopped erase";
+    EXPECT_TRUE(pagina->isEnabled());
+    EXPECT_TRUE(flash->erases.empty());
 }
 
 } // namespace

@@ -1129,4 +1129,66 @@ TEST_F(PaginaSalvaOWL, GrigiaDalSalvaAllaFineAttraversoIlRiaggancio)
     }
 }
 
+// Save pressed as the ECU falls silent on the page's status poll: the run is
+// waiting behind the poll when its silence drops the link. The run is
+// stopped, not carried over: after the new link nothing of it reaches the
+// ECU, whose flash is as it was, and the page says it stopped.
+TEST_F(PaginaSalvaOWL, SalvaMentreLaCentralinaTaceNonParteColNuovoCollegamento)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scrivoNomi("A", "B", "C", "test");
+    std::size_t poll = 0;
+    const std::size_t prima = ecu->requests.size();
+    silenzioDa({0x21});
+    ASSERT_TRUE(finoA(
+        [&] {
+            for (std::size_t i = prima; i < ecu->requests.size() && !poll; ++i)
+                poll = ecu->requests[i][0] == 0x21 ? i + 1 : 0;
+            return poll && !PossoInviare();
+        },
+        5000))
+        << "a status poll the ECU leaves unanswered";
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    ASSERT_TRUE(finoA([] { return !prova::RichiestaSingola().Messaggio.empty() || !CollegamentoAttivo(); }, 5000));
+    ASSERT_TRUE(CollegamentoAttivo() && Programmazione.inCorso()) << "the run waits behind the unanswered poll";
+    ASSERT_TRUE(finoA([] { return !CollegamentoAttivo(); }, 10000)) << "the poll's silence drops the link";
+    ASSERT_TRUE(lasciatoAndare(60000)) << "the link is back";
+    attendo(15000);
+    EXPECT_EQ(richiesteDi(inizio, {0x27, 0x31, 0x34, 0x36, 0x3B, 0x11}), "") << "requests of the stopped run";
+    EXPECT_FALSE(Programmazione.inCorso());
+    EXPECT_EQ(pagina->Segnalazione1->text(), testo("SEGNALAZIONE.11"));
+    EXPECT_TRUE(pagina->isEnabled());
+    EXPECT_TRUE(flash->erases.empty()) << "the ECU is as it was";
+}
+
+// The relink after a refused seed's reset is the run's own wait only until
+// the ECU is back: the seed the run then asks again is a request of its own.
+// The ECU silent on it stops the run on that request's time-out, before the
+// link tries again, and nothing more of it reaches the ECU over the next link.
+TEST_F(PaginaSalvaOWL, DopoIlRiaggancioDelSemeRifiutatoUnSilenzioFermaSubito)
+{
+    apro();
+    if (HasFatalFailure())
+        return;
+    scrivoNomi("A", "B", "C", "test");
+    flash->seedRefusals = 1;
+    silenzioDa({0x27, 0x01}, 2);
+    const std::size_t inizio = ecu->requests.size();
+    QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
+    ASSERT_TRUE(finoA([&] { return conta(inizio, {0x27, 0x01}) == 2; }, 60000)) << "the seed asked again after the relink";
+    const std::size_t secondo = ecu->requests.size();
+    ASSERT_TRUE(finoA([&] { return !Programmazione.inCorso() || ecu->requests.size() > secondo; }, 30000));
+    EXPECT_EQ(richiesteDi(secondo, {0x81}), "") << "the silence waited on as the ECU's restart";
+    EXPECT_FALSE(Programmazione.inCorso());
+    EXPECT_EQ(pagina->Segnalazione1->text().toStdString(), testo("SEGNALAZIONE.11").toStdString());
+    ASSERT_TRUE(lasciatoAndare(60000)) << "the link is back";
+    attendo(15000);
+    EXPECT_EQ(richiesteDi(secondo, {0x27, 0x31, 0x34, 0x36, 0x3B, 0x11}), "") << "requests of the stopped run";
+    EXPECT_TRUE(pagina->isEnabled());
+    EXPECT_TRUE(flash->erases.empty());
+}
+
 } // namespace
