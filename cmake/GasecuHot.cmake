@@ -1,6 +1,6 @@
 # The test build runs unoptimised, so that a sanitizer's report reads line by
 # line. The few sources that every test spends its time in (the virtual loop,
-# the simulated line and ECU, the link's receive and chain, the language texts
+# the simulated line and ECU, the link's core, the language texts
 # and the page registry every wait looks at) are optimised lightly all the
 # same, sanitized as the rest: at -O0 their small standard
 # containers and function wrappers, called for every byte on the line, cost
@@ -9,8 +9,7 @@
 set(GASECU_HOT_SOURCES
   src/platform/virtual_loop.cpp
   src/platform/simulated_line.cpp
-  src/link/receiver.cpp
-  src/link/chain.cpp
+  src/link/core.cpp
   src/reprogram/download_files.cpp
   src/shell/language.cpp
   src/shell/navigation.cpp
@@ -19,7 +18,10 @@ set(GASECU_HOT_SOURCES
   # the source checks: a regular expression over every source
   tests/layers/layers_test.cpp
   tests/layers/names_test.cpp
-  tests/layers/request_state_test.cpp)
+  tests/layers/request_state_test.cpp
+  # its regular expressions too: the linker keeps one copy of each, which
+  # would otherwise be its unoptimised one
+  tests/layers/face_test.cpp)
 foreach(f IN LISTS GASECU_HOT_SOURCES)
   get_filename_component(d ${CMAKE_SOURCE_DIR}/${f} DIRECTORY)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/${f} DIRECTORY ${d} PROPERTIES COMPILE_OPTIONS -O1

@@ -46,6 +46,8 @@ function(gasecu_test name)
                  ${CMAKE_SOURCE_DIR}/tests/support/loop_stall.cpp
                  ${CMAKE_SOURCE_DIR}/tests/support/unsynced_writes.cpp)
   target_link_libraries(${name} PRIVATE ${T_LIBS} gasecu_platform GTest::gtest GTest::gmock GTest::gtest_main)
+  # the link's core with the tests' door into it (src/link/CMakeLists.txt)
+  set_target_properties(${name} PROPERTIES GASECU_PROVA_COLLEGAMENTO ON)
   set(environment "QT_QPA_PLATFORM=offscreen;GASECU_SOURCE_DIR=${CMAKE_SOURCE_DIR};GASECU_DATA_DIR=${CMAKE_SOURCE_DIR}/data;ASAN_OPTIONS=detect_leaks=0")
   if(name IN_LIST GASECU_TEST_SYNCED_WRITES)
     string(APPEND environment ";GASECU_TEST_SYNCED_WRITES=1")

@@ -55,6 +55,16 @@ MemoriaEcu::MemoriaEcu() : mappa(ParoleMappa, 0)
         blocchi_[{0xB5, 0x70 + r}] = Bytes(16, 0);
 }
 
+bool MemoriaEcu::impostoByte(std::uint8_t lid, std::size_t pos, const Bytes& dati)
+{
+    const auto it = blocchi_.find({lid, -1});
+    if (it == blocchi_.end() || dati.empty() || pos + dati.size() > it->second.size())
+        return false;
+    std::copy(dati.begin(), dati.end(), it->second.begin() + std::ptrdiff_t(pos));
+    allineo(lid);
+    return true;
+}
+
 const Bytes* MemoriaEcu::blocco(std::uint8_t lid, int sotto) const
 {
     auto it = blocchi_.find({lid, sotto});

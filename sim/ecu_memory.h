@@ -32,6 +32,9 @@ public:
         allineo(lid);
     }
     void impostoBlocco(std::uint8_t lid, std::uint8_t sotto, const Bytes& dati) { blocchi_[{lid, sotto}] = dati; }
+    // Bytes of a block held from `pos` (0: the first after the local id), the
+    // others kept; false, nothing changed, for a block not held or bytes past its end.
+    bool impostoByte(std::uint8_t lid, std::size_t pos, const Bytes& dati);
     const Bytes* blocco(std::uint8_t lid, int sotto = -1) const;
     // Every block held, by (local id, sub-identifier or -1).
     const std::map<std::pair<int, int>, Bytes>& blocchi() const { return blocchi_; }

@@ -29,8 +29,8 @@ namespace {
 
 void usage(std::FILE* to)
 {
-    std::fputs("usage: gasecu-sim [--model CODE] [--engine STATE] [--raw CHANNEL=WORD]... [--answer REQ=REPLY]...\n"
-               "                  [--pending HEX:N]... [--dump-flash FILE] [--trace] [--parent PID]\n"
+    std::fputs("usage: gasecu-sim [--model CODE] [--engine STATE] [--raw CHANNEL=WORD]... [--block ID:POS=BYTES]...\n"
+               "                  [--answer REQ=REPLY]... [--pending HEX:N]... [--dump-flash FILE] [--trace] [--parent PID]\n"
                "       gasecu-sim --help | --version\n"
                "  --model CODE       the ECU model to simulate, by type or code (default: the first)\n"
                "  --engine STATE     how the engine starts: idle (default), revving, cranking or stopped,\n"
@@ -39,6 +39,9 @@ void usage(std::FILE* to)
                "                     over and over unless steady\n"
                "  --raw CHANNEL=WORD the live block sends that channel's word as it stands, in hex\n"
                "                     (2=8000: the gas temperature at 0x8000); channels 0 to 9, 23 and 27\n"
+               "  --block ID:POS=BYTES the parameter block ID (hex) holds the hex BYTES from its byte POS\n"
+               "                     (1: the first after the local id) until a write replaces them\n"
+               "                     (C8:12=0080: C8 field 9 at 0x8000; C5:17=0080: C5 field 12, D9's 1)\n"
                "  --dump-flash FILE  write the whole flash (0xE0000-0xFFFFF) as a binary image at the end\n"
                "  --answer REQ=REPLY every programming request starting with the hex bytes REQ gets\n"
                "                     the hex reply REPLY (3102=710201: the erase not carried out;\n"
@@ -97,6 +100,13 @@ int main(int argc, char** argv)
     std::vector<FlashState::Override> answers;
     long parent = 0;
     std::map<int, std::uint16_t> grezzi;
+    struct ByteBlocco {
+        std::uint8_t lid = 0;
+        std::size_t pos = 0;
+        Bytes dati;
+        std::string testo;
+    };
+    std::vector<ByteBlocco> byteBlocchi;
     struct Pendente {
         gasecu::Bytes inizio;
         int volte = 0;
@@ -130,6 +140,20 @@ int main(int argc, char** argv)
                 return 2;
             }
             grezzi[int(canale)] = std::uint16_t(parola);
+        } else if (a == "--block" && i + 1 < argc) {
+            const std::string v = argv[++i];
+            const std::size_t due = v.find(':'), uguale = v.find('=');
+            const auto lid = due == std::string::npos ? std::nullopt : hexBytes(v.substr(0, due));
+            const auto dati = uguale == std::string::npos || uguale < due ? std::nullopt : hexBytes(v.substr(uguale + 1));
+            char* fine = nullptr;
+            const std::string cifre = lid && dati ? v.substr(due + 1, uguale - due - 1) : std::string();
+            const long pos = cifre.empty() ? 0 : std::strtol(cifre.c_str(), &fine, 10);
+            if (!lid || lid->size() != 1 || !dati || !fine || *fine || pos < 1) {
+                std::fprintf(stderr, "gasecu-sim: bad --block %s\n", v.c_str());
+                usage(stderr);
+                return 2;
+            }
+            byteBlocchi.push_back({(*lid)[0], std::size_t(pos - 1), *dati, v});
         } else if (a == "--dump-flash" && i + 1 < argc) {
             dumpFile = argv[++i];
         } else if (a == "--answer" && i + 1 < argc) {
@@ -199,6 +223,11 @@ int main(int argc, char** argv)
     ecu->requireWakeup = false;
     CentralinaDimostrativa centralina(*ecu, *tipo, avvio);
     centralina.vivo.stato.grezziFissi = grezzi;
+    for (const ByteBlocco& b : byteBlocchi)
+        if (!centralina.memoria.impostoByte(b.lid, b.pos, b.dati)) {
+            std::fprintf(stderr, "gasecu-sim: --block %s: no such block, or bytes past its end\n", b.testo.c_str());
+            return 2;
+        }
     centralina.flash->overrides = answers;
     if (!pendenti.empty()) {
         ecu->requestWatcher = [e = ecu.get(), prima = ecu->requestWatcher, pendenti](const gasecu::Bytes& d) mutable {

@@ -86,20 +86,20 @@ int main(int argc, char** argv)
     app.installEventFilter(&pitture);
     QTest::keyClick(RegistroPagine::istanza().pagina(Pagina::SeqFasato), Qt::Key_F3);
     Attendo([] { return false; }, 3000);
-    const int tentativi0 = StatoCollegamento.Tentativi;
+    const int tentativi0 = Tentativi();
     pitture.attivo = true;
     const double silenzio = Quota(secondi * 1000);
     pitture.attivo = false;
-    const int tentativi = StatoCollegamento.Tentativi - tentativi0;
+    const int tentativi = Tentativi() - tentativi0;
 
     const char c = 1;
     if (::write(tubo[1], &c, 1) != 1)
         return 1;
     ::close(tubo[1]);
     // A link that comes back late on a busy machine still comes back.
-    Attendo([] { return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare && CodiceRichiesta == -1; },
+    Attendo([] { return CollegamentoAttivo() && PossoInviare() && CodiceRichiesta == -1; },
             90000);
-    if (!StatoCollegamento.CollegamentoAttivo) {
+    if (!CollegamentoAttivo()) {
         std::fprintf(stderr, "no connection once the ECU answered\n");
         return 1;
     }

@@ -3,6 +3,7 @@
 // The simulated ECU runs in a child process, so the time is the link's alone.
 // Usage: bench_link [polls] [Distanza_TP ms]
 #include "app/wiring.h"
+#include "link/core/prova.h"
 #include "bench/support/program_bench.h"
 #include "ident/configuration.h"
 #include "ident/identification.h"
@@ -55,18 +56,18 @@ int main(int argc, char** argv)
     Parametri5Baud.Distanza_TP = static_cast<std::int16_t>(distanza);
     AzzeroStatoCollegamento();
     CollegoSottosistemi(); // the program's own wiring: handlers, ports, timers
-    ListaCiclica.Messaggio[0] = CreoTrama({0x3E});
-    ListaCiclica.Intervallo = distanza;
-    ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
-    ListaCiclica.Indice = 0;
-    StatoCollegamento.PossoInviare = true;
-    InvioMessaggio->restart(50);
+    prova::ListaCiclica().Messaggio[0] = CreoTrama({0x3E});
+    prova::ListaCiclica().Intervallo = distanza;
+    prova::ListaCiclica().Timeout = Parametri5Baud.Tempo_TP;
+    prova::ListaCiclica().Indice = 0;
+    prova::Stato().PossoInviare = true;
+    prova::InvioMessaggio()->restart(50);
 
     QElapsedTimer t;
     t.start();
-    while (!(StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare) && t.elapsed() < 30000)
+    while (!(CollegamentoAttivo() && PossoInviare()) && t.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (!StatoCollegamento.CollegamentoAttivo) {
+    if (!CollegamentoAttivo()) {
         std::fprintf(stderr, "no connection\n");
         return 1;
     }
@@ -101,7 +102,7 @@ int main(int argc, char** argv)
     std::printf("on a K-line, with the request on the wire too: %.2f per second\n",
                 1000.0 / (distanza + filoMs + ritardoEcu));
     std::printf("program's processor time: %.3f s (%.1f%% of one core), link up throughout: %s\n", cpu, 100.0 * cpu / secondi,
-                StatoCollegamento.CollegamentoAttivo ? "yes" : "no");
+                CollegamentoAttivo() ? "yes" : "no");
 
     DistruggoTimerCollegamento();
     servizi() = {};

@@ -4,6 +4,7 @@
 // processor time the program uses. The ECU runs in a child process.
 // Usage: QT_QPA_PLATFORM=offscreen bench_live_page [seconds] [TempoAcqDati ms]
 #include "bench/support/program_bench.h"
+#include "link/core/prova.h"
 #include "ident/configuration.h"
 #include "link/frames.h"
 #include "link/link_settings.h"
@@ -78,7 +79,7 @@ int main(int argc, char** argv)
     // 10 bits a byte, the ECU's delay) fits in it; entries 1..3 of the cycle
     // share the ticks with the live block.
     int richieste = 0;
-    for (const auto& m : ListaCiclica.Messaggio)
+    for (const auto& m : prova::ListaCiclica().Messaggio)
         richieste += m.empty() ? 0 : 1;
     const double filoMs = double(CreoTrama({0x21, 0xA1}).size() + 49) * 10.0 * 1000.0 / 38400.0;
     const double permessi = 1000.0 / periodo / std::max(1, richieste);

@@ -119,7 +119,7 @@ int main(int argc, char** argv)
     Programmazione.aggiungo(&esito);
     std::printf("longest stall of the event loop (a 10 ms timer's lateness), goal 50 ms or less\n");
     int errori = 0;
-    auto idle = [] { return CodiceRichiesta == -1 && StatoCollegamento.PossoInviare && StatoCollegamento.CollegamentoAttivo; };
+    auto idle = [] { return CodiceRichiesta == -1 && PossoInviare() && CollegamentoAttivo(); };
 
     if (scelto(argc, argv, "map-read")) {
         StatoMenu.FunzioneCorrente = 0; // nothing opens after the read

@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     ProgrammaBench programma(pty->slavePath, {{"SERIALE", "BAUDRATE", "38400"}});
     if (!programma.avviato() || !programma.collego())
         return 1;
-    auto inattivo = [] { return CodiceRichiesta == -1 && StatoCollegamento.PossoInviare && StatoCollegamento.CollegamentoAttivo; };
+    auto inattivo = [] { return CodiceRichiesta == -1 && PossoInviare() && CollegamentoAttivo(); };
     Attendo(inattivo, 30000);
 
     Sonda sonda;

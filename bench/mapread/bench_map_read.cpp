@@ -8,6 +8,7 @@
 // Usage: QT_QPA_PLATFORM=offscreen bench_map_read [rounds] [floor exchanges: all]
 // (the test command's check runs the floor on a few exchanges only, to see it work)
 #include "bench/support/program_bench.h"
+#include "link/core/prova.h"
 #include "bench/support/pty_floor.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
@@ -63,7 +64,7 @@ int main(int argc, char** argv)
         return seguito;
     });
 
-    const double byteMs = double(SimulatedLine::byteMicros(int(StatoCollegamento.VelocitaLavoro))) / 1000.0;
+    const double byteMs = double(SimulatedLine::byteMicros(int(prova::Stato().VelocitaLavoro))) / 1000.0;
     const double p3 = Parametri5Baud.MsgSuccessivi;
     // The same exchanges by a bare tester on a pseudo-terminal of its own.
     auto rispostaFinta = [](const Bytes&) {
@@ -96,14 +97,14 @@ int main(int argc, char** argv)
         const TempiScambi::Riepilogo r = programma.tempi().riepilogo(byteMs, ecu.ritardoMs());
         std::printf("round %d: %.3f s, %d exchanges, longest reply %.2f ms over its pacing, longest turn %.2f ms\n", g + 1,
                     double(ultimo) / 1e9, r.scambi, r.rispostaMaxMs, r.giroMaxMs);
-        Attendo([] { return CodiceRichiesta == -1 && StatoCollegamento.PossoInviare; }, 2000);
+        Attendo([] { return CodiceRichiesta == -1 && PossoInviare(); }, 2000);
     }
     // The floors after every round of the program: while one runs the program's loop stands still,
     // and the ECU would end a session left without requests for that long.
     passi.assign(std::size_t(scambiPavimento > 0 ? std::min(scambiPavimento, blocchi) : blocchi),
                  PassoPavimento{AvvioLetturaMappa(), p3});
     passi.front().pausa = 0.1;
-    const int baud = int(StatoCollegamento.VelocitaLavoro);
+    const int baud = int(prova::Stato().VelocitaLavoro);
     for (int g = 0; g < giri; ++g) {
         simulatore.push_back(MisuroPavimento(passi, rispostaFinta, baud, ecu.ritardoMs(), Servitore::SimulatoreFiglio));
         nudo.push_back(MisuroPavimento(passi, rispostaFinta, baud, ecu.ritardoMs(), Servitore::Nudo));
@@ -125,7 +126,7 @@ int main(int argc, char** argv)
     const auto prog = mediana(misure, [](const auto& m) { return m.first; });
     const Pavimento sim = mediana(simulatore, [](const Pavimento& p) { return p.secondi; });
     const Pavimento pty = mediana(nudo, [](const Pavimento& p) { return p.secondi; });
-    std::printf("%d blocks at %.0f baud, P3 %.0f ms, ECU delay %.0f ms\n", blocchi, StatoCollegamento.VelocitaLavoro,
+    std::printf("%d blocks at %.0f baud, P3 %.0f ms, ECU delay %.0f ms\n", blocchi, prova::Stato().VelocitaLavoro,
                 p3 * 1000, ecu.ritardoMs());
     std::sort(immagine.begin(), immagine.end());
     std::printf("map read over %d rounds, to the last reply in the dispatcher: min %.3f s, median %.3f s, max %.3f s; "

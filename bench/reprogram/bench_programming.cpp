@@ -10,6 +10,7 @@
 // Usage: QT_QPA_PLATFORM=offscreen bench_programming [bytes per line] [floor exchanges: all]
 // (the test command's check runs the floor on a few exchanges only, to see it work)
 #include "bench/support/program_bench.h"
+#include "link/core/prova.h"
 #include "bench/support/pty_floor.h"
 #include "ident/configuration.h"
 #include "ident/identification.h"
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
         return 1;
     const double p3 = Parametri5Baud.MsgSuccessivi;
     std::printf("connected at %.0f baud, P3 %.0f ms, %d data bytes a line, %u map bytes\n",
-                StatoCollegamento.VelocitaLavoro, p3 * 1000, perRiga, byteMappa);
+                prova::Stato().VelocitaLavoro, p3 * 1000, perRiga, byteMappa);
 
     // the map: S0, S2 lines over the whole map (the words of a map image), S8
     QByteArray mappa = "S0030000FC\r\n";

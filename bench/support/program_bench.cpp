@@ -121,10 +121,10 @@ ProgrammaBench::~ProgrammaBench()
 bool ProgrammaBench::collego(int ms)
 {
     QTest::keyClick(RegistroPagine::istanza().pagina(Pagina::SeqFasato), Qt::Key_F3);
-    Attendo([] { return StatoCollegamento.CollegamentoAttivo && !ConfigurazioneCentralina.TipoCentralina.isEmpty()
-                        && StatoCollegamento.PossoInviare && CodiceRichiesta == -1; },
+    Attendo([] { return CollegamentoAttivo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty()
+                        && PossoInviare() && CodiceRichiesta == -1; },
             ms);
-    if (!StatoCollegamento.CollegamentoAttivo) {
+    if (!CollegamentoAttivo()) {
         std::fprintf(stderr, "no connection\n");
         return false;
     }

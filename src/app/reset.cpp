@@ -7,6 +7,7 @@
 #include "ident/diagnosis.h"
 #include "ident/identification.h"
 #include "link/scheduler.h"
+#include "link_services/negative_responses.h"
 #include "live/acquisition_blocks.h"
 #include "live/channel_table.h"
 #include "live/recording.h"
@@ -50,6 +51,7 @@ const std::vector<AzzeramentoProprietario>& AzzeramentiProprietari()
         {"AzzeroIndicatoreDiagnosi", AzzeroIndicatoreDiagnosi}, // both counts -1, not blocked
         {"AzzeroCopiePrecedenti", AzzeroCopiePrecedenti}, // previous identification
         {"AzzeroStatoCollegamento", AzzeroStatoCollegamento}, // link state and request tables
+        {"RipetizioniRisultati", [] { RipetizioniRisultati = 0; }}, // no routine result asked again
         {"ModoCalibrazione", [] { ModoCalibrazione = -1; }},
         {"CodicePagina", [] { CodicePagina = CodiceDi(Pagina::SeqFasato); }},
         {"ConfigurazioneCentralina", [] { ConfigurazioneCentralina.Supportata = true; }},

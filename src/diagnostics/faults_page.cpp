@@ -222,7 +222,7 @@ void ControlloDiagnostica::chiudoCalibrazione()
 
 void ControlloDiagnostica::rileggo()
 {
-    if (!aperta() || !StatoCollegamento.CollegamentoAttivo)
+    if (!aperta() || !CollegamentoAttivo())
         return;
     modoReport_ = false;
     report_.abbandono();
@@ -246,7 +246,7 @@ void ControlloDiagnostica::report()
 
 void ControlloDiagnostica::cancello()
 {
-    if (!aperta() || !StatoCollegamento.CollegamentoAttivo)
+    if (!aperta() || !CollegamentoAttivo())
         return;
     // The question names the ECU whose codes go, and Return keeps them.
     if (!ConfermoDistruzione(TestoConNome(

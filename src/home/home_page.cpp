@@ -4,10 +4,7 @@
 #include "ident/continuation.h"
 #include "ident/ports.h"
 #include "ident/identification.h"
-#include "link/baud.h"
 #include "link/frames.h"
-#include "link/init.h"
-#include "link/lost_notice.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "params/write_queue.h"
@@ -78,7 +75,7 @@ struct {
 QString notaNonAperta;
 bool collegamentoChiesto = false;
 // The link is up and the ECU identified: what the options need of it is known.
-bool centralinaPronta() { return StatoCollegamento.CollegamentoAttivo && !StatoCollegamento.IdentificazioneInAttesa; }
+bool centralinaPronta() { return CollegamentoAttivo() && !IdentificazioneInAttesa(); }
 // The options that open nothing without the ECU: every option of the first
 // three columns, Save map and Erase ECU of the utilities.
 bool vuoleCentralina(int f, int n) { return (f >= 0 && f <= 2) || (f == 3 && (n == 0 || n == 1)); }
@@ -825,7 +822,7 @@ void SeqFasato::avvioCollegamento(TipoRichiesta presenza, bool azzeroMappe)
     collegamentoChiesto = true;
     ListaLettura.Indice = -1;
     ImpostoListaCiclica({CreoTrama(Bytes{sid::TesterPresent})}, presenza);
-    StatoCollegamento.Tentativi = 0;
+    AzzeroTentativi();
     if (azzeroMappe)
         Servizi().impostoMappeLette(false);
     // The next tick, soon, initialises the link.
@@ -868,14 +865,14 @@ void SeqFasato::clickFunzione(int f)
     // the chosen function and the keys are one mark, not two
     if (QWidget* w = window() ? window()->focusWidget() : nullptr; w && (w == this || isAncestorOf(w)))
         Funzione[f]->setFocus(Qt::OtherFocusReason);
-    if (f <= 2 && !StatoCollegamento.CollegamentoAttivo && !s.modoFile())
+    if (f <= 2 && !CollegamentoAttivo() && !s.modoFile())
         avvioCollegamento(TipoRichiesta::Aggancio, true);
 }
 
 void SeqFasato::opzioneTaratura(int n)
 {
     ServiziHome& s = Servizi();
-    if (!StatoCollegamento.CollegamentoAttivo) {
+    if (!CollegamentoAttivo()) {
         senzaCollegamento();
         return;
     }
@@ -914,7 +911,7 @@ void SeqFasato::clickOpzione(int n)
     // for it and opens then, or says why not.
     // (A utility with the link down starts the link itself, below.)
     if (collegamentoChiesto && vuoleCentralina(f, n) && o.Visibile && !s.modoFile() && !centralinaPronta()
-        && StatoMenu.Funzioni[f].Abilitata && (f <= 2 || StatoCollegamento.CollegamentoAttivo)) {
+        && StatoMenu.Funzioni[f].Abilitata && (f <= 2 || CollegamentoAttivo())) {
         opzionePremuta = {f, n};
         attendoCentralina(f, n);
         return;
@@ -927,7 +924,7 @@ void SeqFasato::clickOpzione(int n)
         clickFunzione(0);
         return;
     }
-    const bool collegato = StatoCollegamento.CollegamentoAttivo;
+    const bool collegato = CollegamentoAttivo();
     const bool modoFile = s.modoFile();
     switch (f) {
     case 0:
@@ -936,7 +933,7 @@ void SeqFasato::clickOpzione(int n)
         } else if (n == 0 && !modoFile) {
             StatoMenu.OpzioneCorrente = 0;
             s.eseguoSceltaOpzioni(0);
-        } else if (n == 1 && !modoFile && !StatoCollegamento.IdentificazioneInAttesa) {
+        } else if (n == 1 && !modoFile && !IdentificazioneInAttesa()) {
             StatoMenu.OpzioneCorrente = 1;
             s.avvioProceduraGuidata();
         }
@@ -1027,7 +1024,7 @@ void SeqFasato::attendoCentralina(int f, int n)
     opzioneInAttesa = {f, n};
     notaNonAperta.clear();
     if (nuova)
-        inizioAttesa = {StatoCollegamento.Tentativi, FormCaricata(Pagina::OutAgganci)};
+        inizioAttesa = {Tentativi(), FormCaricata(Pagina::OutAgganci)};
     if (FinestraPrincipale* w = Finestra())
         w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, TestoSegnalazioni("OPZIONE_IN_ATTESA"));
     if (AttesaOpzione)
@@ -1045,16 +1042,21 @@ void SeqFasato::lascioAttesa(const QString& motivo)
         return;
     const QString riga = w->testoStato(FinestraPrincipale::Campo::Segnalazione1);
     if (scelta.funzione >= 0 && !motivo.isEmpty()) {
-        QString nome = TestoLingua(Sezione, ChiaveOpzione(scelta.funzione, scelta.opzione)).trimmed();
-        nome.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(QStringLiteral("\x01"), QStringLiteral("&"));
-        notaNonAperta = TestoSegnalazioni("OPZIONE_NON_APERTA").arg(nome, motivo);
+        notaNonAperta = TestoOpzioneNonAperta(scelta.funzione, scelta.opzione, motivo);
         w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, notaNonAperta);
         // while the link is down the words stay
-        if (AttesaOpzione && !StatoCollegamento.CollegamentoAttivo)
+        if (AttesaOpzione && !CollegamentoAttivo())
             AttesaOpzione->setEnabled(true);
     } else if ((scelta.funzione >= 0 && riga == TestoSegnalazioni("OPZIONE_IN_ATTESA")) || (!nota.isEmpty() && riga == nota)) {
         w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, QString());
     }
+}
+
+QString TestoOpzioneNonAperta(int funzione, int opzione, const QString& motivo)
+{
+    QString nome = TestoLingua(Sezione, ChiaveOpzione(funzione, opzione)).trimmed();
+    nome.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(u'&').replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return TestoSegnalazioni("OPZIONE_NON_APERTA").arg(nome, motivo);
 }
 
 void SeqFasato::controlloAttesa()
@@ -1062,11 +1064,16 @@ void SeqFasato::controlloAttesa()
     if (opzioneInAttesa.funzione < 0) {
         // the words of an option that did not open, until the link is up
         FinestraPrincipale* w = Finestra();
-        if (notaNonAperta.isEmpty() || !w || StatoCollegamento.CollegamentoAttivo) {
+        if (notaNonAperta.isEmpty() || !w || CollegamentoAttivo()) {
+            // the link they spoke of is back: they go with it
+            if (w && !notaNonAperta.isEmpty() && w->testoStato(FinestraPrincipale::Campo::Segnalazione1) == notaNonAperta)
+                w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, QString());
             notaNonAperta.clear();
             if (AttesaOpzione)
                 AttesaOpzione->setEnabled(false);
-        } else if (w->testoStato(FinestraPrincipale::Campo::Segnalazione1) != notaNonAperta) {
+        } else if (w->testoStato(FinestraPrincipale::Campo::Segnalazione1).isEmpty()) {
+            // each attempt clears the field; what the ECU writes there once it
+            // answers (its identification) is never written over
             w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, notaNonAperta);
         }
         return;
@@ -1078,15 +1085,15 @@ void SeqFasato::controlloAttesa()
     // the link given up: the lost-link page opened, or as many attempts failed
     const bool avviso = FormCaricata(Pagina::OutAgganci);
     if ((avviso && !inizioAttesa.avviso)
-        || StatoCollegamento.Tentativi - inizioAttesa.tentativi >= TentativiPerCollegamentoPerso) {
-        const QString porta = TestoErrorePorta();
+        || Tentativi() - inizioAttesa.tentativi >= TentativiPerCollegamentoPerso) {
+        const QString porta = TestoErrorePortaBreve();
         lascioAttesa(porta.isEmpty() ? TestoSegnalazioni("OPZIONE_NON_APERTA_SILENZIO") : porta);
         return;
     }
     inizioAttesa.avviso = avviso;
-    // each attempt clears the status line's second field: the words come back
-    if (FinestraPrincipale* w = Finestra(); w
-        && w->testoStato(FinestraPrincipale::Campo::Segnalazione1) != TestoSegnalazioni("OPZIONE_IN_ATTESA"))
+    // each attempt clears the status line's second field: the words come back,
+    // never over the ECU's identification once it answers
+    if (FinestraPrincipale* w = Finestra(); w && w->testoStato(FinestraPrincipale::Campo::Segnalazione1).isEmpty())
         w->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, TestoSegnalazioni("OPZIONE_IN_ATTESA"));
 }
 
@@ -1105,7 +1112,7 @@ void SeqFasato::apriInAttesa()
     // The session follows the identification, and its start draws the menu
     // anew with no option current: the option opens then, or a map read it
     // starts would end with no page to open.
-    if (StatoCollegamento.AttesaSessione)
+    if (AttesaSessione())
         return;
     collegamentoChiesto = false;
     lascioAttesa(QString());
@@ -1292,7 +1299,7 @@ bool SeqFasato::eventFilter(QObject* oggetto, QEvent* evento)
         const bool premo = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Space;
         if (premo && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
             && (ruolo == RuoloFunzione || ruolo == RuoloOpzione || ruolo == RuoloUscita || ruolo == RuoloLogo)) {
-            if (w->isEnabled() && !k->isAutoRepeat()) {
+            if (w->isEnabled() && !TastoRipetuto(k)) {
                 if (ruolo == RuoloFunzione)
                     clickFunzione(i);
                 else if (ruolo == RuoloOpzione)

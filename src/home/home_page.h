@@ -158,5 +158,7 @@ void RidisegnoMenuHome();
 void MostroLogoHome();
 // A map read lost to a time-out: back to the home menu.
 void AbbandonoLetturaMappaHome();
+// The status line's words for an option of the menu that did not open, and why.
+QString TestoOpzioneNonAperta(int funzione, int opzione, const QString& motivo);
 
 } // namespace gasecu

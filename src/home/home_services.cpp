@@ -95,8 +95,7 @@ void ServiziHome::terminoProgramma()
     ChiudoRegistroMessaggi();
     RegistroPagine::istanza().scarico(NomeHome);
     // The port goes with the main window, which main() destroys once the loop ends.
-    if (StatoCollegamento.StatoPorta && StatoCollegamento.StatoPorta->isOpen())
-        StatoCollegamento.StatoPorta->close();
+    ChiudoPortaCollegamento();
     if (MDISeqF* f = MDISeqF::istanza())
         f->chiudoProgramma();
     else
@@ -118,8 +117,7 @@ void ServiziHome::informazione(const QString& testo, const QString& titolo)
 
 void ServiziHome::chiudoPorta()
 {
-    if (StatoCollegamento.StatoPorta && StatoCollegamento.StatoPorta->isOpen())
-        StatoCollegamento.StatoPorta->close();
+    ChiudoPortaCollegamento();
 }
 
 void ServiziHome::impostoAspettoEdizione()

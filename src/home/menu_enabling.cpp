@@ -14,7 +14,7 @@ void AbilitoFunzioniMenu()
     ServiziHome& s = Servizi();
     StatoMenu.FunzioneCorrente = -1;
     s.impostoCodicePagina(0);
-    StatoCollegamento.CollegamentoAttivo = false;
+    SegnoCollegamentoDaRifare();
     s.impostoMappeLette(false);
     StatoMenu.PagineModificate.fill(false);
 

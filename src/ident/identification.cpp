@@ -151,7 +151,7 @@ namespace {
 
 Seguito collegamentoSuPagina()
 {
-    StatoCollegamento.CollegamentoAttivo = true;
+    SegnoCollegamentoAttivo();
     AbilitoPaginaAttiva(true);
     if (PaginaAperta(Pagina::VisInf))
         return Seguito::Libero();
@@ -177,7 +177,7 @@ QString messaggioNonServita()
 Seguito centralinaNonServita()
 {
     const QString chiave = messaggioNonServita();
-    StatoCollegamento.CollegamentoAttivo = true;
+    SegnoCollegamentoAttivo();
     AbilitoPaginaAttiva(true);
     // the reply is taken before the menu changes
     const int codice = CodiceRichiesta;
@@ -231,8 +231,7 @@ Seguito identificazioneRicevuta(const Bytes& dati, int codice)
         id.SuffissoSeriePrecedente = id.SuffissoSerie;
         CursoreAttesa(false);
         DecodificoIdentificazione(dati, id);
-        StatoCollegamento.IdentificazioneRicevuta = true;
-        StatoCollegamento.IdentificazioneInAttesa = false;
+        SegnoIdentificazioneRicevuta();
         if (id.CodiceCentralinaPrecedente.trimmed().isEmpty() && id.NumeroSeriePrecedente.trimmed().isEmpty()
             && id.SuffissoSeriePrecedente.trimmed().isEmpty()) {
             id.CodiceCentralinaPrecedente = id.CodiceCentralina;
@@ -254,7 +253,7 @@ Seguito identificazioneRicevuta(const Bytes& dati, int codice)
         if (auto* p = Porta<PortaIdentificazione>::attiva())
             p->inizializzoTabellaDiagnosi();
         id.IdentificazioneCompleta = true;
-        const bool veloce = StatoCollegamento.FaseCollegamento == 1;
+        const bool veloce = FaseCollegamento() == 1;
         const bool attesa = HaCapacita(tipo, CapacitaFamiglia::AttesaDopoIdentificazione);
         if (!attesa && veloce)
             return InvioRichiestaSessione();
@@ -281,7 +280,7 @@ Seguito LeggoIdentificazioneCentralina(const Bytes& dati)
     if (dati.size() < MinimoIdentificazione)
         return Seguito::Recupero(codice);
     // the reply is worked on: its time-out stays off meanwhile
-    return Seguito::Attesa(0).poiDecide([dati, codice] { return identificazioneRicevuta(dati, codice); });
+    return Seguito::Preso([dati, codice] { return identificazioneRicevuta(dati, codice); });
 }
 
 Seguito LeggoIdentificazioneEstesa(const Bytes& dati)
@@ -296,7 +295,7 @@ Seguito LeggoIdentificazioneEstesa(const Bytes& dati)
         if (id.IdentificazioneCompleta)
             return Seguito::Nessuno();
         id.IdentificazioneCompleta = true;
-        if (StatoCollegamento.FaseCollegamento == 1)
+        if (FaseCollegamento() == 1)
             return InvioRichiestaSessione();
         return collegamentoSuPagina();
     } catch (...) {

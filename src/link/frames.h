@@ -1,11 +1,9 @@
 #pragma once
-// A K-line frame: its checksum, framing a data part, writing it to the port
-// and the traffic trace.
+// A K-line frame: its checksum, framing a data part, and the traffic trace's
+// line. Only the link core writes a frame to the port.
 #include "platform/serial_port.h"
 
 #include <QString>
-#include <stdexcept>
-
 #include <stdexcept>
 
 namespace gasecu {
@@ -35,12 +33,6 @@ std::uint8_t CalcoloChecksum(const Bytes& bytes, std::size_t count);
 inline std::uint8_t CalcoloChecksum(const Bytes& bytes) { return CalcoloChecksum(bytes, bytes.size()); }
 // 0x80+n, ECU address (Code_adresse), 0xF1, data, checksum. Throws TramaTroppoLunga over 127 bytes.
 Bytes CreoTrama(const Bytes& dati);
-// Hands a frame to the port; errors are ignored (the time-out recovers).
-void ScrivoSuPorta(const Bytes& trama);
-// Appends the frame to the traffic trace in the RVM edition.
-void RegistroMessaggio(const Bytes& trama);
-// Traces a frame, then writes it to the port.
-void InvioTrama(const Bytes& trama);
 // Closes the trace (orderly program end).
 void ChiudoRegistroMessaggi();
 // The trace line of a frame at a time of day (no line end).

@@ -1,9 +1,10 @@
 #pragma once
 // The face of the link's requests, what the services and the pages above it
-// see: the code in flight (read it), the time-outs and pauses of every kind of
-// request in one table (TempiDi), what a reply handler returns (Seguito), and
-// the page's polling list. The request's own state and its steps are the link
-// core's (link/core/request_state.h), which no other target can include.
+// see: the code in flight (read only), the time-outs and pauses of every kind
+// of request in one table (TempiDi), what a reply handler returns (Seguito),
+// and the page's polling list. The request's own state and its steps have
+// internal linkage in the link core (src/link/core.cpp): no declaration
+// outside it reaches them.
 #include "platform/serial_port.h"
 
 #include <functional>
@@ -17,9 +18,21 @@ namespace gasecu {
 
 struct ListaRichieste;
 
-// What the request in flight is for; -1 idle. Read it; change it with
-// InizioRichiesta and FineRichiesta.
-inline int CodiceRichiesta = -1;
+// What the request in flight is for; -1 idle. It reads as an int
+// (CodiceRichiesta == codice, const int c = CodiceRichiesta) and nothing
+// outside the link can change it: it changes as the link starts a request,
+// re-codes it (Seguito::Come) and ends it. It cannot be copied, so that a
+// copy (auto c = CodiceRichiesta) never reads the code of a later request.
+class CodiceInCorso {
+public:
+    constexpr CodiceInCorso() = default;
+    CodiceInCorso(const CodiceInCorso&) = delete;
+    CodiceInCorso& operator=(const CodiceInCorso&) = delete;
+    operator int() const;
+};
+// No symbol of its own (internal linkage): a page that declares an int of
+// this name finds nothing to link to.
+constexpr CodiceInCorso CodiceRichiesta{};
 
 // ---- The time-outs and intervals, by kind of request (ms) ----
 
@@ -66,11 +79,11 @@ int PeriodoAcquisizione(int tempoAcqDatiMs);
 // ---- What follows a reply ----
 
 // What a reply handler, a page's recovery or its job after a new session
-// returns: what becomes of the request in flight. The handler decides; the
-// link carries it out (ends the request, stops or starts its time-out, holds
-// or frees the send tick, sends the next frame, pauses the chain) and then
-// runs the page's part given with poi(). Nothing above the link changes the
-// request's state itself.
+// returns: what the link does next with the request in flight. The handler
+// decides; the link carries it out (ends the request, stops or starts its
+// time-out, holds or frees the send tick, sends the next frame, pauses the
+// chain) and then runs the page's part given with poi(). Nothing above the
+// link changes the request's state itself.
 class [[nodiscard]] Seguito {
 public:
     // Nothing of the request changes: not its reply, or one whose running
@@ -92,8 +105,6 @@ public:
     static Seguito Invio(Bytes richiesta, int codice, int timeoutMs = -1);
     // The same under the code in flight.
     static Seguito InvioStesso(Bytes richiesta, int timeoutMs = -1);
-    // A frame already framed, sent now under the code in flight with its time-out.
-    static Seguito InvioTramaFatta(Bytes trama, int timeoutMs = -1);
     // The next entry of a request list, under its code and time-out; when the
     // list has none, what finita says.
     static Seguito Prossima(ListaRichieste& lista, Seguito finita);
@@ -116,16 +127,26 @@ public:
     static Seguito Come(int codice, Seguito poi);
     // The pause P3 between two messages (MsgSuccessivi of the link settings), then dopo.
     static Seguito DopoP3(std::function<Seguito()> dopo);
-    // The link goes down for a relink the process asks for itself (RiaggancioVoluto).
+    // The link goes down for a relink the process asks for itself: the ECU
+    // restarts on purpose, and codice goes over the new link (the
+    // initialisation, the identification and the session keep it) so that
+    // the process takes its next step from it when the page's job goes on.
+    // Meanwhile each failed attempt is a step of the wait, counted to the
+    // attempt limit without the link-lost page. Any other code in flight
+    // ends with the link.
     static Seguito Riaggancio(int codice);
     // The link goes down on purpose; the next tick brings up a new one.
     static Seguito Ricollego();
-    // The reply is still to come (the ECU answered "response pending"), or is
-    // being worked on: only the time-out changes, counting again over
-    // timeoutMs, stopped when 0; the code and the send tick as they stand.
+    // More frames are to come (the ECU answered "response pending"): the link
+    // holds the send tick and waits for them, its time-out counting again
+    // over timeoutMs; the code as it stands.
     static Seguito Attesa(int timeoutMs);
-    // The reply is taken and worked on: its time-out stopped, then what poi does.
+    // The reply is taken and worked on: its time-out stopped, the send tick
+    // as it stands, then what poi does.
     static Seguito Preso(Seguito poi);
+    // The same, what follows decided by decido once the link has stopped the
+    // time-out (it runs in its turn among the page's parts, as poiDecide).
+    static Seguito Preso(std::function<Seguito()> decido);
     // The answer waits for the fitter (a question) or for the disk (a folder
     // walked, a file written) while the page works: the request's time-out
     // does not count over lavoro, and a count it stopped counts again in full
@@ -145,7 +166,7 @@ public:
     // (it sees what this one changed) and the link carries its decision out.
     Seguito poiDecide(std::function<Seguito()> decido) &&;
 
-    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, InvioTrama, Prossima, Accodo, Ripeto, Pausa, Come, Riaggancio, Ricollego, Attesa, Preso, AttesaEsterna, Dimentico };
+    enum class Tipo { Nessuno, Fine, Libero, Fermo, Recupero, Invio, Prossima, Accodo, Ripeto, Pausa, Come, Riaggancio, Ricollego, Attesa, Preso, AttesaEsterna, Dimentico };
     Tipo tipo() const { return tipo_; }
     int codice() const { return codice_; }
     const Bytes& richiesta() const { return richiesta_; }
@@ -166,7 +187,8 @@ private:
     std::vector<std::function<void()>> poi_;
 };
 
-// Carries out what follows (the link's dispatcher, time-out and pause steps).
+// Carries out what follows: a step of a page that starts from the page (a
+// button, a page's timer, a process step) hands its decision to the link.
 void EseguoSeguito(Seguito s);
 // A pause of a chain is under way: the send tick and the reply handling hold.
 bool PausaInCorso();
@@ -205,11 +227,6 @@ auto InAttesaEsterna(F&& lavoro) -> std::invoke_result_t<F&>
 
 bool PossoInviare();
 
-// ---- The send tick ----
-
-// The tick runs, soon (a running count goes on at the new interval).
-void AvvioTick();
-
 // ---- The polling list ----
 
 inline constexpr int VociListaCiclica = 6;
@@ -226,6 +243,9 @@ void ImpostoListaCiclica(std::initializer_list<Bytes> trame, int intervalloMs, i
 // an answer still owed to a retry is a late one) and the send tick is free.
 // Then the polling list is trame, as ImpostoListaCiclica sets it.
 void InizioInterrogazioneDiRiposo(std::initializer_list<Bytes> trame, TipoRichiesta tipo);
+// The polling list is trame, as ImpostoListaCiclica sets it, and the send
+// tick goes soon (a process that held the link gives it back to the poll).
+void AvvioInterrogazione(std::initializer_list<Bytes> trame, TipoRichiesta tipo);
 // One entry of the polling list, framed already; empty ends the cycle there.
 void ImpostoVoceCiclica(int voce, const Bytes& trama);
 const Bytes& VoceCiclica(int voce);

@@ -10,6 +10,7 @@ inline constexpr int Riservato = 2;                // the link's other code: not
 inline constexpr int LetturaMappa = 240;           // the map-read page's chain of F0 reads
 inline constexpr int UltimoLetturaMappa = 249;     // end of the map-read page's range
 inline constexpr int ResetDopoRifiutoAvvio = 890;  // 11 01 after a refused step of the start map
+inline constexpr int RiavvioDopoRifiutoAvvio = 891; // the ECU coming back from it (the start map's range: its page recovers it)
 inline constexpr int UpLoad = 900;                 // the upload page, its security access included
 inline constexpr int ResetDopoRifiuto = 9999;      // 11 01 after a refused programming step
 inline constexpr int ChiaveBloccoDiagnosi = 901;   // 27 02 of the diagnosis lock, whose 27 01 goes under UpLoad
@@ -18,7 +19,7 @@ inline constexpr int ChiaveBloccoDiagnosi = 901;   // 27 02 of the diagnosis loc
 
 // The steps of the programming processes that the security access and the
 // reset handler tell apart. Each chain is a column of the programming table,
-// which checks these against itself; the key (27 02) is the seed's code + 1.
+// which checks these against itself.
 namespace gasecu::codiceprocesso {
 
 // 27 01
@@ -40,6 +41,49 @@ inline constexpr int RiconnessioneMappaAvvio = 826;
 inline constexpr int ResetCancellazione = 1510;
 inline constexpr int RiconnessioneCancellazione = 1511;
 
-constexpr int Chiave(int seme) { return seme + 1; }
+// 27 02, the key after each seed
+inline constexpr int ChiaveMappa = 101;
+inline constexpr int ChiaveCaricatore = 161;
+inline constexpr int ChiaveSalvaMappa = 601;
+inline constexpr int ChiaveMappaAvvio = 801;
+inline constexpr int ChiaveCancellazione = 1501;
+// 3B 98, the tester's code after each key
+inline constexpr int TesterMappa = 102;
+inline constexpr int TesterCaricatore = 162;
+inline constexpr int TesterSalvaMappa = 602;
+inline constexpr int TesterMappaAvvio = 802;
+inline constexpr int TesterCancellazione = 1502;
+
+// The security access of each chain, step by step: the seed, the key after
+// it and the tester's code after the key (none for the diagnosis lock, whose
+// key opens it).
+struct PassiAccesso {
+    int seme;
+    int chiave;
+    int tester;
+};
+inline constexpr PassiAccesso Accessi[] = {
+    {SemeMappa, ChiaveMappa, TesterMappa},
+    {SemeCaricatore, ChiaveCaricatore, TesterCaricatore},
+    {SemeSalvaMappa, ChiaveSalvaMappa, TesterSalvaMappa},
+    {SemeMappaAvvio, ChiaveMappaAvvio, TesterMappaAvvio},
+    {SemeCancellazione, ChiaveCancellazione, TesterCancellazione},
+    {codicecollegamento::UpLoad, codicecollegamento::ChiaveBloccoDiagnosi, -1},
+};
+// The access whose seed, or whose key, goes under codice; nullptr for none.
+constexpr const PassiAccesso* AccessoDelSeme(int codice)
+{
+    for (const PassiAccesso& a : Accessi)
+        if (a.seme == codice)
+            return &a;
+    return nullptr;
+}
+constexpr const PassiAccesso* AccessoDellaChiave(int codice)
+{
+    for (const PassiAccesso& a : Accessi)
+        if (a.chiave == codice)
+            return &a;
+    return nullptr;
+}
 
 } // namespace gasecu::codiceprocesso

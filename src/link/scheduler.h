@@ -1,12 +1,14 @@
 #pragma once
-// The link core's state and its send tick: the link settings, the link state,
-// the one-shot request and the request lists, the polling list, the timers,
-// the reply handlers by service and what the link asks of the program above
-// it.
+// The link's face: what the program above the link may read of it and ask of
+// it. The link's state, its send tick and time-out and the request's steps
+// have internal linkage in the link core (src/link/core.cpp): they are read
+// here through functions that cannot write them, and changed only by the
+// verbs below and by what a reply handler returns (link/request.h).
 #include "platform/clock.h"
 #include "link/request.h"
 #include "platform/serial_port.h"
 
+#include <QString>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -36,68 +38,136 @@ struct Parametri5BaudT {
     float MsgSuccessivi = 0; // P3, seconds (the file holds milliseconds)
     std::int16_t TempoAcqDati = 150;
 };
+// What the link settings file holds, as the home page and the link settings
+// page read it and the live page's period sets it.
 inline Parametri5BaudT Parametri5Baud;
 
-// The link state.
-struct StatoCollegamentoT {
-    bool CollegamentoAttivo = false;
-    bool PossoInviare = false;
-    Bytes BufferRicezione;
-    // The frame last written, until its echo is back.
-    Bytes EcoAttesa;
-    // The frame last written, echoed or not.
-    Bytes UltimaTrama;
-    // Why the port last failed to open, in the system's words; empty once it opens.
-    std::string ErrorePorta;
-    SerialPort::Fault GuastoPorta = SerialPort::Fault::None;
-    int FaseCollegamento = -1; // 1 after a fast init, 0 after a 5-baud init
-    bool IdentificazioneInAttesa = false;
-    bool IdentificazioneRicevuta = false;
-    int Tentativi = 0;
-    // An attempt is under way that has not yet reached an identified session.
-    bool AttesaSessione = false;
-    int RipetizioniRisultati = 0;
-    // The serial port (Comunic); it replaces the port settings record and handle.
-    std::unique_ptr<SerialPort> StatoPorta;
-    double VelocitaLavoro = 0;
-    // The fitter closed the link-lost page: the open page is his again, link
-    // or not, until a session is up.
-    bool PerditaConfermata = false;
-    // The request code of a relink a process asked for itself, -1 none (see RiaggancioVoluto).
-    int CodiceRiaggancio = -1;
-};
-inline StatoCollegamentoT StatoCollegamento;
+// ---- The link's state, read ----
 
-// A relink the process in flight asks for itself: it has reset the ECU on
-// purpose and waits for it to come back. CodiceRichiesta := codice and the
-// link goes down; the code goes over the new link (the initialisation, the
-// identification and the session keep it), so that the process takes its next
-// step from it when the page's job goes on. Meanwhile each failed attempt is a
-// step of the wait, counted to the attempt limit without the link-lost page.
-// Any other code in flight ends with the link: what a page goes on with after
-// a relink is the page's own decision, never the link's.
-void RiaggancioVoluto(int codice);
-// The code in flight is that of such a relink, its session not yet back.
+// The link is up: an initialisation reached the ECU (a session may still be
+// under way, AttesaSessione).
+bool CollegamentoAttivo();
+// The link is up and its session started (or the ECU is polled without one).
+bool SessioneInCorso();
+// An attempt is under way that has not yet reached an identified session.
+bool AttesaSessione();
+// The identification of the new link is still awaited.
+bool IdentificazioneInAttesa();
+// How the link came up: 1 after a fast initialisation, 0 after a 5-baud one,
+// -1 before either or once the session has moved to the working rate.
+int FaseCollegamento();
+// The failed attempts since the link was last up (or the count started again).
+int Tentativi();
+// The fitter closed the link-lost page: the open page is his again, link or
+// not, until a session is up.
+bool PerditaConfermata();
+// The code in flight is that of a relink a process asked for itself
+// (Seguito::Riaggancio), its session not yet back.
 bool RiaggancioInCorso();
-// The session is back (or the wait was given up): the code is the process's again.
+// Count of failed attempts that opens the link-lost page.
+inline constexpr int TentativiPerCollegamentoPerso = 5;
+// Idle time-outs that open the link-lost page: Int(15000 / Distanza_TP + 0.5), 0 never.
+int LimiteTentativi(int distanzaTP);
+
+// ---- The link's state, asked for ----
+
+// The link stops: initialisations, pauses and the request in flight end, the
+// send tick stops, the status line says so. The next link starts from the
+// home page's link start.
+void FermoComunicazione();
+// The read list, the write queue and the single request left to the send
+// tick are dropped (with a retry the request armed): nothing queued goes out.
+void AzzeroCodaMessaggi();
+// The failed attempts count from 0 again.
+void AzzeroTentativi();
+// The fitter has closed the link-lost page (PerditaConfermata).
+void ConfermoPerdita();
+// The relink a process asked for is over (its session is back, or it was
+// given up): its code is the process's again and a later silence on it
+// stops the process like any other.
 void FineRiaggancio();
+// The link is up at the initialisation rate, without a session of its own
+// (an ECU the program does not serve, a 5-baud link): the send tick's polls
+// go on.
+void SegnoCollegamentoAttivo();
+// A session refused: the link is up at the initialisation rate all the
+// same, and the attempt counts as identified.
+void SegnoSessioneRifiutata();
+// The link counts as down: the next tick that may send initialises a new one.
+void SegnoCollegamentoDaRifare();
+// The identification of the new link has come.
+void SegnoIdentificazioneRicevuta();
+// The session is up: the port is reopened at the working rate baud (throws
+// when it cannot be: the caller's error path), the link is up and the
+// attempt counts as identified.
+void SessioneAvviata(double baud);
+// The port is closed, when open (the program ends, or leaves the port to
+// another program).
+void ChiudoPortaCollegamento();
+// The connection text in the status line, in blue, only while a session is up.
+void MostroConnessione();
+// A refusal's text in the status line's second field, which comes back by
+// itself a few seconds later (PortaCollegamento::fineDurataNeg).
+void MostroRifiuto(const QString& testo);
+// The refusal's text is given up before its time: the field shows what its
+// caller writes there now.
+void FineRifiuto();
+// Checks the wall clock: secondi have passed since inizio (seconds since
+// midnight, as the clock gives them; midnight wraps).
+bool ControlloTempoTrascorso(double inizio, double secondi);
+
+// The link-lost advice: once the fitter has closed it, it stays closed while
+// he keeps the function he was on; it opens again after he chooses a
+// function, changes the link settings, or a session has been up.
+void TacioAvvisoPerdita();
+void RiprendoAvvisoPerdita();
+bool AvvisoPerditaTaciuto();
+
+// A page whose reads had all ended when the link fell reads them again once
+// the link is back (its read list restarts): that is a refresh of what the
+// ECU holds, not a new entry to the page. Counted by the time-out, for the
+// parameter image.
+struct RiletturaDopoCadutaT {
+    int conto = 0;    // one more at each such fall
+    int pagina = -1;  // the page code it fell on
+};
+const RiletturaDopoCadutaT& RiletturaDopoCaduta();
+
+// ---- The requests a page leaves to the send tick ----
 
 struct RichiestaSingolaT {
     Bytes Messaggio; // data part; empty when none
     int Codice = -1;
     int Timeout = 0; // ms
 };
-inline RichiestaSingolaT RichiestaSingola;
+// The single request left to the send tick (PreparoMessaggio); empty when none.
+const RichiestaSingolaT& RichiestaSingolaInAttesa();
 // The request the send tick writes next: the retry the request in flight
-// armed after a pending, else the one-shot request (empty when none).
+// armed after a pending, else the single request (empty when none).
 RichiestaSingolaT ProssimaDelTick();
 // The request the send tick or a request list wrote last, while it is still
 // the last frame on the line (no frame of the link's own went after it):
 // after a time-out, the request nobody answered. Empty otherwise.
 RichiestaSingolaT RichiestaSenzaRisposta();
+// That request goes again, as the send tick's single request (at the
+// interval the tick has).
+void RimettoRichiestaSingola(const RichiestaSingolaT& richiesta);
+// The single request left to the send tick is dropped.
+void TolgoRichiestaSingola();
 
-// Up to 121 messages (entries 0 to 120); one more entry so a list filled to the
-// end still has room for its -1 terminator.
+// Stores the single request and sets the send interval (the timer keeps its
+// enabled state; a running one restarts a full interval).
+void PreparoMessaggio(const Bytes& messaggio, int codice, int timeoutMs, int intervalloMs);
+// The same at the time-out and interval of a kind of request.
+void PreparoMessaggio(const Bytes& messaggio, int codice, TipoRichiesta tipo = TipoRichiesta::Richiesta);
+// The send tick's interval (a running tick counts it from now).
+void ImpostoIntervalloInvio(int intervalloMs);
+void ImpostoIntervalloInvio(TipoRichiesta tipo);
+
+// A page's request list: its read list and its write queue, which the send
+// tick and Seguito::Prossima walk entry by entry. Up to 121 messages (entries
+// 0 to 120); one more entry so a list filled to the end still has room for
+// its -1 terminator.
 inline constexpr int VociListaRichieste = 122;
 inline constexpr int UltimaVoceListaRichieste = 120;
 struct ListaRichieste {
@@ -110,30 +180,15 @@ struct ListaRichieste {
 inline ListaRichieste ListaLettura;
 inline ListaRichieste CodaScrittura;
 
-// Polling list: entries already framed with CreoTrama; an empty one ends the cycle.
-struct ListaCiclicaT {
-    std::array<Bytes, VociListaCiclica> Messaggio{};
-    int Intervallo = 0; // ms
-    int Timeout = 0;    // ms
-    int Indice = -1;
-};
-inline ListaCiclicaT ListaCiclica;
-
 // Calibration state read by the polling (owned by the calibration engines; kept
 // here so the scheduler does not depend on them).
 inline int ModoCalibrazione = 0;
 
-// The main window's timers, created from servizi().loop by CreoTimerCollegamento.
-// The response time-out is the request's own (TimeoutInCorso).
-inline std::unique_ptr<Timer> InvioMessaggio; // send tick
-inline std::unique_ptr<Timer> DurataNeg;      // restores the status line after a refusal
-// The response time-out of the request on the line (tests look at it); null
-// before CreoTimerCollegamento. It ends with its request.
-Timer* TimeoutInCorso();
+// ---- The program's wiring ----
 
-// Creates the timers on servizi().loop and hooks their handlers
-// (the tick, the time-out handler, the status-line restore). Call once the loop
-// is installed; calling again replaces them.
+// Creates the link's timers on servizi().loop and hooks their handlers (the
+// tick, the time-out handler, the status-line restore). Call once the loop is
+// installed; calling again replaces them.
 void CreoTimerCollegamento();
 // Drops the timers and the port (tests, program end).
 void DistruggoTimerCollegamento();
@@ -178,7 +233,7 @@ public:
     // (the programming page's wait after a reset). Returns what becomes of the
     // request, for the time-out to carry out.
     virtual Seguito recuperoPaginaDopoTimeout(bool& contaTimeout) = 0;
-    // DurataNeg expired: the status line comes back after a refusal.
+    // The refusal's text has had its time: the status line comes back.
     virtual void fineDurataNeg() = 0;
     // The diagnosis indicator: a reply whose byte 2 is the ECU's fault count
     // (TesterPresent); before a fault-code read or ECU reset reply (the block
@@ -202,29 +257,5 @@ public:
     // home page's exit asked for); the trace and the port are closed before.
     virtual void terminoProgramma() = 0;
 };
-
-// Stores the one-shot request and sets the send interval (the timer keeps its
-// enabled state; a running one restarts a full interval).
-void PreparoMessaggio(const Bytes& messaggio, int codice, int timeoutMs, int intervalloMs);
-// The same at the time-out and interval of a kind of request.
-void PreparoMessaggio(const Bytes& messaggio, int codice, TipoRichiesta tipo = TipoRichiesta::Richiesta);
-void ImpostoIntervalloInvio(int intervalloMs);
-void ImpostoIntervalloInvio(TipoRichiesta tipo);
-// Sends the next entry of a list; false when the list is idle or finished.
-bool InvioProssimaRichiesta(ListaRichieste& lista);
-void AzzeroCodaMessaggi();
-void AvanzoIndiceMessaggi();
-void RiprendoInterrogazione();
-void VisualizzoTentativi(int tipo);
-// The attempt reached an identified session: the failed-attempt count starts again.
-void SessioneIdentificata();
-void FermoComunicazione();
-bool ControlloTempoTrascorso(double inizio, double secondi);
-
-// The send timer's tick and the response time-out handler.
-void TickInvioMessaggio();
-void TimeOutRisposta();
-// Idle time-outs that open the link-lost page: Int(15000 / Distanza_TP + 0.5), 0 never.
-int LimiteTentativi(int distanzaTP);
 
 } // namespace gasecu

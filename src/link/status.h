@@ -41,5 +41,7 @@ void ScaricoForm(Pagina pagina);
 QString TestoSegnalazione(const QString& chiave);
 // Why the serial port did not open, for the fitter; empty when it did.
 QString TestoErrorePorta();
+// The same in a few words, for the status line (the link-lost page says the rest).
+QString TestoErrorePortaBreve();
 
 } // namespace gasecu

@@ -32,8 +32,7 @@ void abilito(Pagina form)
 void TerminoProgramma()
 {
     ChiudoRegistroMessaggi();
-    if (auto& porta = StatoCollegamento.StatoPorta; porta && porta->isOpen())
-        porta->close();
+    ChiudoPortaCollegamento();
     if (auto* p = Porta<PortaCollegamento>::attiva())
         p->terminoProgramma();
     else if (QCoreApplication::instance())
@@ -92,7 +91,8 @@ Seguito GestiscoRispostaResetCentralina(const Bytes& dati)
             return Seguito::Pausa(TipoRichiesta::RiavvioCentralina, [] { return Seguito::Riaggancio(codiceprocesso::RiconnessioneMappaAvvio); });
         case codicecollegamento::ResetDopoRifiutoAvvio:
             // becomes -1 at the initialisation
-            return Seguito::Come(codice + 1, Seguito::Pausa(TipoRichiesta::RiavvioCentralina, [] { return Seguito::Ricollego(); }));
+            return Seguito::Come(codicecollegamento::RiavvioDopoRifiutoAvvio,
+                                 Seguito::Pausa(TipoRichiesta::RiavvioCentralina, [] { return Seguito::Ricollego(); }));
         case codiceprocesso::SemeCancellazione:
         case codiceprocesso::ResetCancellazione:
             // the page may stop the erase here, after its rounds of refused seeds

@@ -26,7 +26,7 @@ constexpr std::uint8_t CodiciInformativi[] = {0x10, 0x11, 0x12, 0x13, 0x23, 0x31
                                               0x41, 0x42, 0x43, 0x71, 0x72, 0x74, 0x75, 0x76, 0x77, 0x79};
 
 template <typename T, std::size_t N, typename V>
-bool in(const T (&elenco)[N], V v)
+bool in(const T (&elenco)[N], const V& v)
 {
     return std::find(std::begin(elenco), std::end(elenco), static_cast<T>(v)) != std::end(elenco);
 }
@@ -47,7 +47,7 @@ std::optional<Seguito> ripeto(const Ripetizione& r)
     // another pending of a request whose retry waits: the retry keeps its time
     if (!r.codiceLibero && RipetizioneArmata())
         return Seguito::Nessuno();
-    auto& n = StatoCollegamento.RipetizioniRisultati;
+    auto& n = RipetizioniRisultati;
     if (n >= r.limite)
         return std::nullopt;
     ++n;
@@ -63,7 +63,7 @@ std::optional<Seguito> ripeto(const Ripetizione& r)
 QString TestoCodiceNegativo(std::uint8_t codice)
 {
     const QString cifre = QString::number(codice, 16).toUpper();
-    return testoErrore(cifre) + QStringLiteral(" (cod. ") + cifre + QStringLiteral("H)");
+    return testoErrore(cifre) + QStringLiteral(" (cod. ") + cifre + QStringLiteral("H )");
 }
 
 namespace {
@@ -86,14 +86,9 @@ Seguito rispostaNegativa(const Bytes& dati)
     const bool risultatoRipetuto = servizio == sid::RequestRoutineResultsByLocalIdentifier
                                    && (in(CodiciRisultatiVerifica, CodiceRichiesta) || in(CodiciRisultatiCancellazione, CodiceRichiesta));
     if (codice == nrc::RequestCorrectlyReceivedResponsePending && !risultatoRipetuto) {
-        if (IdentificazioneCentralina.IdentificazioneCompleta) {
-            if (DurataNeg)
-                DurataNeg->setEnabled(false);
-            ScrivoStato(Campo::Segnalazione1, testoErrore(QStringLiteral("ERR.1")));
-            if (DurataNeg)
-                DurataNeg->setEnabled(true);
-        }
-        return Seguito::Fermo().poi(Seguito::Attesa(TimeoutDi(TipoRichiesta::RispostaInSospeso)));
+        if (IdentificazioneCentralina.IdentificazioneCompleta)
+            MostroRifiuto(testoErrore(QStringLiteral("ERR.1")));
+        return Seguito::Attesa(TimeoutDi(TipoRichiesta::RispostaInSospeso));
     }
 
     if (in(CodiciInformativi, codice)) {
@@ -153,8 +148,7 @@ Seguito dopoRifiuto(std::uint8_t servizio, const QString& testoRifiuto, bool sen
         CursoreAttesa(false);
         AbilitoPaginaAttiva(true);
         return Seguito::Fine().poiDecide([] {
-            StatoCollegamento.CollegamentoAttivo = true;
-            SessioneIdentificata();
+            SegnoSessioneRifiutata();
             return PaginaAperta(Pagina::VisInf) ? Seguito::Nessuno() : ProseguoLavoroPagina();
         });
     }
@@ -164,13 +158,8 @@ Seguito dopoRifiuto(std::uint8_t servizio, const QString& testoRifiuto, bool sen
         testo.clear();
         ricordato = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_51"));
     }
-    if (IdentificazioneCentralina.IdentificazioneCompleta) {
-        if (DurataNeg)
-            DurataNeg->setEnabled(false);
-        ScrivoStato(Campo::Segnalazione1, testo);
-        if (DurataNeg)
-            DurataNeg->setEnabled(true);
-    }
+    if (IdentificazioneCentralina.IdentificazioneCompleta)
+        MostroRifiuto(testo);
     ScrivoStato(Campo::Segnalazione, ricordato);
 
     // A calibration ended by its page may have queued the writes that restore the ECU.
@@ -202,7 +191,7 @@ Seguito GestiscoRispostaNegativa(const Bytes& dati)
         return Seguito::Nessuno();
     // Its time-out stops before a page's recovery below runs (it may show a
     // message); the send tick stays as it stands.
-    return Seguito::Attesa(0).poiDecide([dati] { return rispostaNegativa(dati); });
+    return Seguito::Preso([dati] { return rispostaNegativa(dati); });
 }
 
 } // namespace gasecu

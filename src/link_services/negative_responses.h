@@ -13,8 +13,11 @@ inline constexpr int CodiciRisultatiCancellazione[] = {105, 165, 167, 605, 805, 
 inline constexpr int LimiteRipetizioniOccupato = 20;
 inline constexpr int LimiteRipetizioniAttesaCancellazione = 20;
 inline constexpr int LimiteRipetizioniAttesaVerifica = 10;
+// The retries of a routine's result asked so far; the process sets it to 0 as
+// it first asks a result (the erase's, the check's).
+inline int RipetizioniRisultati = 0;
 
-// The status text of a response code: its ERRORI text, " (cod. ", the hex digits, "H)".
+// The status text of a response code: its ERRORI text, " (cod. ", the hex digits, "H )".
 QString TestoCodiceNegativo(std::uint8_t codice);
 
 // Reply handler of 7F sid code: texts, retries, the refused session and the page recovery.

@@ -86,8 +86,7 @@ QString TestoIdentificazione()
 
 void RipristinoSegnalazione1()
 {
-    if (DurataNeg)
-        DurataNeg->setEnabled(false);
+    FineRifiuto();
     ScrivoStato(Campo::Segnalazione1, TestoIdentificazione());
 }
 
@@ -299,14 +298,14 @@ struct ScritturaPersa {
     }
     void dopo() const
     {
-        if (richiesta.Messaggio.empty() || CodicePagina != pagina || !RichiestaSingola.Messaggio.empty())
+        if (richiesta.Messaggio.empty() || CodicePagina != pagina || !RichiestaSingolaInAttesa().Messaggio.empty())
             return;
         if (coda && CodaScrittura.Indice == -1)
             CodaScrittura = *coda;
         if (voceCoda >= 0
             && (CodaScrittura.Indice != voceCoda || CodaScrittura.Codice[std::size_t(voceCoda)] != richiesta.Codice))
             return;
-        RichiestaSingola = richiesta;
+        RimettoRichiestaSingola(richiesta);
     }
 };
 } // namespace
@@ -321,7 +320,7 @@ Seguito RecuperoPaginaDopoTimeout(bool& contaTimeout)
             // the run the page said stopped sends nothing more of itself
             if (r.riaggancio == DopoRiaggancio::SoloLetture && !RiaggancioInCorso()) {
                 SvuotoCodaScrittura();
-                RichiestaSingola = {};
+                TolgoRichiestaSingola();
             }
             break;
         }
@@ -330,7 +329,7 @@ Seguito RecuperoPaginaDopoTimeout(bool& contaTimeout)
     // Given back by its row, a tuning page still takes no edit until the link
     // is up again (the session enables it), unless the fitter closed the
     // link-lost page and so knows.
-    if (!StatoCollegamento.PerditaConfermata && PaginaDiTaratura(CodicePagina) && !RiaggancioInCorso())
+    if (!PerditaConfermata() && PaginaDiTaratura(CodicePagina) && !RiaggancioInCorso())
         passo([] { AbilitoPaginaAttiva(false); });
     return deciso;
 }
@@ -345,7 +344,7 @@ EsitoRifiuto RecuperoPaginaDopoRifiuto(bool senzaReset)
     }
     // the link's own requests: a refused extended identification lets the connection go on;
     // a refusal before the identity arrived (StartCommunication, 1A 80) does not
-    if (!IdentificazioneCentralina.IdentificazioneCompleta && !StatoCollegamento.IdentificazioneInAttesa)
+    if (!IdentificazioneCentralina.IdentificazioneCompleta && !IdentificazioneInAttesa())
         passo([] { EseguoSeguito(LeggoIdentificazioneEstesa({})); });
     return {Seguito::Nessuno()};
 }

@@ -17,14 +17,6 @@ namespace {
 
 namespace cp = codiceprocesso;
 
-bool tra(int c, std::initializer_list<int> codici)
-{
-    for (int x : codici)
-        if (x == c)
-            return true;
-    return false;
-}
-
 } // namespace
 
 QString CodiceTesterProgramma()
@@ -54,24 +46,20 @@ Seguito GestiscoRispostaAccessoSicurezza(const Bytes& dati)
     const int codice = CodiceRichiesta;
     try {
         const std::uint8_t modo = ByteRisposta(dati, 2);
-        if (modo == opzione::RichiestaSeme
-            && tra(codice, {cp::SemeMappa, cp::SemeCaricatore, cp::SemeSalvaMappa, cp::SemeMappaAvvio, codicecollegamento::UpLoad,
-                            cp::SemeCancellazione})) {
+        if (const cp::PassiAccesso* a = cp::AccessoDelSeme(codice); a && modo == opzione::RichiestaSeme) {
             const Seme seme{ByteRisposta(dati, 3), ByteRisposta(dati, 4), ByteRisposta(dati, 5), ByteRisposta(dati, 6)};
-            return Seguito::DopoP3([seme, codice] {
+            return Seguito::DopoP3([seme, chiave = a->chiave] {
                 const Chiave k = CalcoloChiave(seme, ConfigurazioneCentralina.ha(CapacitaFamiglia::ChiaveMY07));
-                return Seguito::Invio({sid::SecurityAccess, opzione::InvioChiave, k[0], k[1], k[2], k[3]}, codice + 1);
+                return Seguito::Invio({sid::SecurityAccess, opzione::InvioChiave, k[0], k[1], k[2], k[3]}, chiave);
             });
         }
-        if (modo == opzione::InvioChiave
-            && tra(codice, {cp::Chiave(cp::SemeMappa), cp::Chiave(cp::SemeCaricatore), cp::Chiave(cp::SemeSalvaMappa),
-                            cp::Chiave(cp::SemeMappaAvvio), cp::Chiave(cp::SemeCancellazione)})) {
-            return Seguito::DopoP3([codice] {
+        if (const cp::PassiAccesso* a = cp::AccessoDellaChiave(codice); a && a->tester >= 0 && modo == opzione::InvioChiave) {
+            return Seguito::DopoP3([tester = a->tester] {
                 IdentificazioneCentralina.CodiceTester = CampoFisso(CodiceTesterProgramma(), 10);
                 Bytes richiesta = RichiestaScrittura(idlocale::CodiceTester);
                 const QByteArray testo = IdentificazioneCentralina.CodiceTester.toLatin1();
                 richiesta.insert(richiesta.end(), testo.begin(), testo.end());
-                return Seguito::Invio(std::move(richiesta), codice + 1);
+                return Seguito::Invio(std::move(richiesta), tester);
             });
         }
         if (modo == opzione::InvioChiave && codice == codicecollegamento::ChiaveBloccoDiagnosi) {

@@ -1,11 +1,9 @@
 #include "link_services/session.h"
 
-#include "link/baud.h"
 #include "ident/continuation.h"
 #include "ident/identification.h"
 #include "link/frames.h"
 #include "link/link_settings.h"
-#include "link/receiver.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "link/wire.h"
@@ -20,14 +18,9 @@ Seguito GestiscoRispostaAvvioSessione(const Bytes& dati)
         const std::uint8_t modo = ByteRisposta(dati, 2);
         if (modo != 0x81 && modo != 0x85 && modo != 0x86)
             return Seguito::Nessuno(); // the armed time-out recovers
-        if (StatoCollegamento.StatoPorta)
-            StatoCollegamento.StatoPorta->close();
         AbilitoPaginaAttiva(true);
-        StatoCollegamento.FaseCollegamento = -1;
         Parametri5Baud.MsgSuccessivi = LeggoPausaMessaggi(QStringLiteral("0")).value_or(0.0f);
-        ImpostoVelocitaSeriale(VelocitaLavoroImpostata(true));
-        StatoCollegamento.CollegamentoAttivo = true;
-        SessioneIdentificata();
+        SessioneAvviata(VelocitaLavoroImpostata(true));
         if (PaginaAperta(Pagina::VisInf))
             return Seguito::Libero();
         // the page's work starts once the reply is taken

@@ -1,6 +1,5 @@
 #include "live/live_blocks.h"
 
-#include "link/baud.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "link/wire.h"

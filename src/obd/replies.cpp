@@ -1,6 +1,5 @@
 #include "obd/replies.h"
 
-#include "link/baud.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"

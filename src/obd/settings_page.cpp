@@ -170,7 +170,7 @@ bool StatoTAria()
 
 EsitoUscitaOBD EsciParOBD(EsitoControlloOBD* controllo)
 {
-    if (!StatoCollegamento.CollegamentoAttivo) {
+    if (!CollegamentoAttivo()) {
         StatoProceduraGuidata.ProceduraGuidata = false;
         if (VisteOBD.parametri)
             VisteOBD.parametri->chiudo(false);

@@ -89,7 +89,7 @@ Bytes DatiBloccoDB(bool v)
 
 void PreparoBloccoDB(int codice, Valori valori, int voce, Invio invio)
 {
-    if (!StatoCollegamento.CollegamentoAttivo)
+    if (!CollegamentoAttivo())
         return;
     controlloVoce(voce);
     CodaRichieste coda(CodaScrittura, voce);
@@ -109,7 +109,7 @@ Bytes DatiBloccoD3(bool v)
 
 void PreparoBloccoD3(int codice, Valori valori, int voce, Invio invio)
 {
-    if (!StatoCollegamento.CollegamentoAttivo)
+    if (!CollegamentoAttivo())
         return;
     controlloVoce(voce);
     CodaRichieste coda(CodaScrittura, voce);

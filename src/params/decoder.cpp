@@ -1,6 +1,6 @@
 #include "params/decoder.h"
 
-#include "link/baud.h"
+#include "link/scheduler.h"
 #include "params/reread.h"
 #include "ident/configuration.h"
 #include "ident/diagnosis.h"
@@ -49,7 +49,7 @@ template <class F>
 Seguito preso(F dopo)
 {
     const int codice = CodiceRichiesta;
-    return Seguito::Attesa(0).poiDecide([dopo = std::move(dopo), codice] {
+    return Seguito::Preso([dopo = std::move(dopo), codice] {
         try {
             return dopo();
         } catch (const std::exception&) {

@@ -79,6 +79,22 @@ bool RecordSenzaValore(const Parametro& p, double record)
     return p.ZeroSe8000 && record == -32768.0 && params::ConSegno(p.Codifica);
 }
 
+bool SenzaValoreLetto(const Parametro& p)
+{
+    return p.ZeroSe8000 && params::ConSegno(p.Codifica) && GrezzoDelValore(p, p.Valore) == -ParolaSenzaValore;
+}
+
+double ValoreDelRecord(Parametro& p, double record)
+{
+    if (!RecordSenzaValore(p, record)) {
+        DimenticoGrezzo(p);
+        return record;
+    }
+    const double v = DecodificoCampo(p, ParolaSenzaValore);
+    RicordoGrezzo(p, ParolaSenzaValore, v);
+    return v;
+}
+
 void RicordoGrezzo(Parametro& p, double grezzo, double valore)
 {
     // A signed field's wire bytes as the signed number a map record holds too

@@ -64,10 +64,21 @@ double CodificoCampo(const Parametro& p, double valore);
 // A map record's number for a field: the wire value read while the field holds
 // what it read as (an ECU word as the record's signed one), else `convertito`.
 double RecordDelValore(const Parametro& p, double convertito);
+// The map record of a field whose record holds its value: the word read where
+// the field reads that word otherwise (ZeroSe8000) and still holds what it read as.
+inline double RecordDelCampo(const Parametro& p) { return p.ZeroSe8000 ? RecordDelValore(p, p.Valore) : p.Valore; }
 // A map record holding the ECU's "no value" word as it was saved (-32768 in a
 // field that reads 0x8000 as 0): a loader reads it as the ECU's word and keeps it.
 inline constexpr double ParolaSenzaValore = 32768.0;
 bool RecordSenzaValore(const Parametro& p, double record);
+// The field still holds the ECU's "no value" word as it was read (0x8000 where
+// it reads as 0): no value to hold to the field's range, and it goes back as read.
+bool SenzaValoreLetto(const Parametro& p);
+// A map record's number as the value of a field whose record holds its value:
+// the ECU's "no value" word saved as read (RecordSenzaValore) reads as that
+// word does, kept to go back as read; any other number is the file's, with no
+// wire word of its own.
+double ValoreDelRecord(Parametro& p, double record);
 // The field read from a wire value: converted by its codec, rounded to its
 // format when `arrotondo`, the wire value kept (RicordoGrezzo).
 double LeggoGrezzoCampo(Parametro& p, double grezzo, bool arrotondo = true);

@@ -1,6 +1,6 @@
 #include "params/reread.h"
 
-#include "link/relink.h"
+#include "link/scheduler.h"
 #include "params/steps.h"
 #include "shell/navigation.h"
 
@@ -30,7 +30,7 @@ CopieLette tenute;
 
 void TengoCopieLette()
 {
-    const RiletturaDopoCadutaT& r = RiletturaDopoCaduta;
+    const RiletturaDopoCadutaT& r = RiletturaDopoCaduta();
     if (r.conto == tenute.contoVisto)
         return;
     tenute.contoVisto = r.conto;
@@ -81,7 +81,7 @@ void ScartoCopieLette()
 {
     tenute.copie.clear();
     tenute.pagina = -1;
-    tenute.contoVisto = RiletturaDopoCaduta.conto;
+    tenute.contoVisto = RiletturaDopoCaduta().conto;
 }
 
 } // namespace gasecu

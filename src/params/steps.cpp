@@ -97,11 +97,6 @@ Seguito FinePagina(Pagina p, ListaRichieste& lista, std::function<void()> prima)
     });
 }
 
-Seguito InvioCommutazione(bool bit0, int codice)
-{
-    return Seguito::Invio(RichiestaScrittura(idlocale::ModoCalibrazione, {std::uint8_t(bit0 ? 0x00 : 0x01)}), codice);
-}
-
 Seguito Avanzo(Pagina form, ListaRichieste& coda, bool indiceTenuto, std::function<void()> finita)
 {
     return ProssimaVoce(coda, Seguito::Fine().poi([form, &coda, indiceTenuto, finita] {

@@ -69,8 +69,6 @@ void statoCommutatore(Pagina p);
 // The usual end of a page's reads: the request over, then (after prima) the
 // list's index reset and the page told.
 Seguito FinePagina(Pagina p, ListaRichieste& lista, std::function<void()> prima = {});
-// The changeover command 3B CE under this request code.
-Seguito InvioCommutazione(bool bit0, int codice);
 
 // The status words of the last status block (A7/CE), 999 where not carried.
 inline std::array<int, 7> ParoleStatoBlocco{999, 999, 999, 999, 999, 999, 999};

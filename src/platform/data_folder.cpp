@@ -331,6 +331,13 @@ bool soloPerLaCostruzione(const fs::directory_entry& voce, bool cimaSpedita)
     return estensione == ".sql" || estensione == ".py";
 }
 
+// A copy the user or the program changed, said in the log once: its line
+// then keeps it the user's.
+void DicoTenuta(const fs::path& copia, const char* perche)
+{
+    qWarning().noquote() << "data folder:" << QFile::decodeName(QByteArray::fromStdString(copia.native())) << perche;
+}
+
 // One shipped file whose copy the user's folder has (existing): a copy that
 // holds what was seeded, or what any version shipped, follows a newer shipped
 // file; any other is the user's. Nothing is read while the shipped file is
@@ -379,9 +386,12 @@ bool seguoSpedito(const fs::path& spedito, const fs::path& esistente, const std:
         s.elenco[chiave] = Voce{false, hash, *impronta}; // the new bytes are there already
         return true;
     }
-    const bool seminata = voce != s.elenco.end() && !voce->second.propria && voce->second.hash == mio;
-    if (seminata || versioneSpedita(s, chiave, mio))
+    // Only the bytes of a version that shipped this path let it follow: what
+    // the list says was seeded is no proof, as a line may hold any hash.
+    if (versioneSpedita(s, chiave, mio))
         return scrivoTemporaneo(esistente, *bytes, s, chiave, Voce{false, hash, *impronta});
+    if (voce == s.elenco.end() || !voce->second.propria)
+        DicoTenuta(esistente, "is not as any version shipped it: kept as it is, and not renewed");
     s.elenco[chiave] = Voce{true, mio, *impronta};
     return true;
 }
@@ -466,26 +476,29 @@ bool seedInto(const fs::path& target, const fs::path& shipped, const std::string
 // with the folders that only it kept, up to the data folder's own; any other
 // is the user's. Only a plain file reached without a link is removed, at a
 // path an earlier version shipped and outside the user's areas; a folder goes
-// only when that removal empties it and it is not a kept folder.
-void tolgoCopiaSpedita(const fs::path& target, const std::string& chiave,
-                       const QByteArray* seminato, const Semina& s)
+// only when that removal empties it and it is not a kept folder. The list's
+// line has no say: only the copy's bytes do. True when a copy the user
+// changed stays there.
+bool tolgoCopiaSpedita(const fs::path& target, const std::string& chiave, const Semina& s, bool detta)
 {
     if (!s.storia.count(chiave) || dellUtente(s, chiave))
-        return;
+        return false;
     const auto copia = copiaDi(target, chiave);
     if (!copia || s.tenute.count(*copia))
-        return;
+        return false;
     std::error_code ec;
     if (fs::symlink_status(*copia, ec).type() != fs::file_type::regular)
-        return;
+        return false;
     const auto bytes = readFileWhole(*copia);
     if (!bytes)
-        return;
-    const QByteArray hash = hashDi(*bytes);
-    if (!(seminato && hash == *seminato) && !versioneSpedita(s, chiave, hash))
-        return;
+        return false;
+    if (!versioneSpedita(s, chiave, hashDi(*bytes))) {
+        if (!detta)
+            DicoTenuta(*copia, "is no longer shipped and is not as any version shipped it: kept as it is");
+        return true;
+    }
     if (!fs::remove(*copia, ec))
-        return;
+        return false;
     std::string cartella = chiave;
     fs::path d = copia->parent_path();
     for (std::size_t barra; (barra = cartella.rfind('/')) != std::string::npos && d.parent_path() != target && d != target;
@@ -497,6 +510,7 @@ void tolgoCopiaSpedita(const fs::path& target, const std::string& chiave,
         if (!fs::remove(d, ec)) // only an empty folder goes
             break;
     }
+    return false;
 }
 
 // Every copy's data on disk before any takes its name. Each file is synced
@@ -601,14 +615,19 @@ bool DataFolderSeeding::step(const Parte& parte, const Parte& rinnovo)
     const auto diQuestaParte = [&](const std::string& chiave) {
         return !parte || parte(shipped / chiave.substr(0, chiave.find('/')));
     };
-    // The lines of this part of the shipped data that it no longer holds.
+    // The lines of this part of the shipped data that it no longer holds: a
+    // copy the user changed keeps its line, as the user's, so that it is told
+    // once; the others go with their copies.
     for (auto it = s.elenco.begin(); it != s.elenco.end();) {
         if (s.viste.count(it->first) || !diQuestaParte(it->first) || fs::exists(shipped / it->first, ec)) {
             ++it;
             continue;
         }
-        if (!it->second.propria)
-            tolgoCopiaSpedita(target, it->first, &it->second.hash, s);
+        if (tolgoCopiaSpedita(target, it->first, s, it->second.propria)) {
+            it->second.propria = true;
+            ++it;
+            continue;
+        }
         it = s.elenco.erase(it);
     }
     // The files an earlier version shipped and this one does not, in a
@@ -617,7 +636,8 @@ bool DataFolderSeeding::step(const Parte& parte, const Parte& rinnovo)
     for (const auto& [chiave, versioni] : s.storia) {
         if (s.viste.count(chiave) || s.elenco.count(chiave) || !diQuestaParte(chiave) || fs::exists(shipped / chiave, ec))
             continue;
-        tolgoCopiaSpedita(target, chiave, nullptr, s);
+        if (tolgoCopiaSpedita(target, chiave, s, false))
+            s.elenco[chiave] = Voce{true, "-", Impronta{}};
     }
     const std::vector<int> cause = s.copie.empty() ? std::vector<int>{} : sincronizzo(s.copie);
     std::set<fs::path> cartelle;

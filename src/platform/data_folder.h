@@ -24,13 +24,14 @@ std::filesystem::path shippedDataFolder();
 
 // Creates target when missing and copies into it every shipped file it lacks
 // (a name that differs only in case counts as there). As dpkg treats a
-// conffile, a copy that still holds what was seeded follows a newer shipped
-// file, and one that the user or the program changed is kept as it is and
-// never replaced; a copy that still holds what was seeded of a file no longer
-// shipped goes. What was seeded is listed in the folder's ".gasecu-shipped"
-// (each copy's hash and the print of its shipped file), so a start
-// whose shipped data did not change reads no file's bytes. False when the
-// folder cannot be made or a file could not be copied.
+// conffile, a copy that holds what a version shipped at its path (this one's
+// shipped data or the history) follows a newer shipped file, and one that the
+// user or the program changed is kept as it is and never replaced; such a
+// copy of a file no longer shipped goes. What was seeded is listed in the
+// folder's ".gasecu-shipped" (each copy's hash and the print of its shipped
+// file), so a start whose shipped data did not change reads no file's bytes;
+// the list never makes a copy follow or go, only the copy's bytes do. False
+// when the folder cannot be made or a file could not be copied.
 bool seedDataFolder(const std::filesystem::path& target, const std::filesystem::path& shipped);
 // The same for only the entries directly in shipped (files and folders)
 // that parte accepts, so that a start can copy what it reads first and the
@@ -66,9 +67,9 @@ struct SeedingFailure {
 // link in the data folder is left as the user made it, with nothing behind it
 // touched (the shipped files below a linked folder are then not renewed).
 // A copy is removed or replaced only at a path that some version shipped
-// (this one's shipped data or its history) and only while it holds what was
-// shipped there: a list line naming any other path is dropped, and its file
-// is left as it is.
+// (this one's shipped data or its history) and only while it holds what a
+// version shipped there: a list line naming any other path is dropped, and
+// its file is left as it is. A copy kept as the user's is told once in the log.
 class DataFolderSeeding {
 public:
     DataFolderSeeding(std::filesystem::path target, std::filesystem::path shipped);

@@ -9,6 +9,7 @@
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "link/wire.h"
+#include "link_services/negative_responses.h"
 #include "mapfiles/map_image.h"
 #include "params/acknowledgements.h"
 #include "params/write_queue.h"
@@ -48,30 +49,39 @@ constexpr TimeoutFase Ln{true, TipoRichiesta::PassoLento};
 constexpr TimeoutFase Dl{true, TipoRichiesta::RichiestaDownload};
 constexpr TimeoutFase Vf{true, TipoRichiesta::Verifica};
 
+// What the status line calls a step the ECU refused.
+constexpr const char* Accesso = "RIFIUTO_ACCESSO";
+constexpr const char* Informazioni = "RIFIUTO_INFORMAZIONI";
+constexpr const char* Cancella = "RIFIUTO_CANCELLAZIONE";
+constexpr const char* Invio = "RIFIUTO_INVIO";
+constexpr const char* Verifica = "RIFIUTO_VERIFICA";
+constexpr const char* Riavvio = "RIFIUTO_RIAVVIO";
+
 // The chains, one row per step. Columns: map, loader, saved map, start map, erase.
 constexpr RigaFase Tabella[NumeroFasi] = {
-    {Fase::Modo, {-1, -1, -1, 870, -1}, {Nt, Nt, Nt, Rq, Nt}, {no, no, no, S82, no}},
-    {Fase::Informazioni, {135, -1, 600, 835, 1535}, {Rq, Nt, Rq, Rq, Rq}, {S82, no, S82, S82, S84}},
-    {Fase::Riempimento, {136, -1, -1, 836, 1536}, {Nt, Nt, Nt, Nt, Nt}, {no, no, no, no, no}},
-    {Fase::Seme, {100, 160, 600, 800, 1500}, {Ln, Ln, Ln, Ln, Ln}, {S82, S82, S82, S82, S84}},
-    {Fase::Chiave, {101, 161, 601, 801, 1501}, {Nt, Nt, Nt, Nt, Nt}, {no, no, no, no, no}},
-    {Fase::Tester, {102, 162, 602, 802, 1502}, {Nt, Nt, Nt, Nt, Nt}, {no, no, no, no, no}},
-    {Fase::Data, {103, 163, 603, 803, 1503}, {Nt, Nt, Nt, Nt, Nt}, {no, no, no, no, no}},
-    {Fase::Azzeramento, {130, -1, 660, 845, 1504}, {Nt, Nt, Nt, Nt, Nt}, {S66, no, S66, S66, S66}},
-    {Fase::Cancellazione, {104, 164, 604, 804, 1505}, {Ln, Ln, Ln, Ln, Ln}, {S23, S23, S23, S23, S69}},
-    {Fase::RisultatoCancellazione, {105, 165, 605, 805, 1506}, {Ln, Ln, Ln, Ln, Ln}, {no, no, no, no, no}},
-    {Fase::RichiestaDownload, {110, 170, 610, 810, -1}, {Dl, Dl, Dl, Dl, Nt}, {no, no, no, no, no}},
+    {Fase::Modo, {-1, -1, -1, 870, -1}, {Nt, Nt, Nt, Rq, Nt}, {no, no, no, S82, no}, Informazioni},
+    {Fase::Informazioni, {135, -1, 600, 835, 1535}, {Rq, Nt, Rq, Rq, Rq}, {S82, no, S82, S82, S84}, Informazioni},
+    {Fase::Riempimento, {136, -1, -1, 836, 1536}, {Nt, Nt, Nt, Nt, Nt}, {no, no, no, no, no}, Informazioni},
+    {Fase::Seme, {100, 160, 600, 800, 1500}, {Ln, Ln, Ln, Ln, Ln}, {S82, S82, S82, S82, S84}, Accesso},
+    {Fase::Chiave, {101, 161, 601, 801, 1501}, {Nt, Nt, Nt, Nt, Nt}, {no, no, no, no, no}, Accesso},
+    {Fase::Tester, {102, 162, 602, 802, 1502}, {Nt, Nt, Nt, Nt, Nt}, {no, no, no, no, no}, Accesso},
+    {Fase::Data, {103, 163, 603, 803, 1503}, {Nt, Nt, Nt, Nt, Nt}, {no, no, no, no, no}, Accesso},
+    {Fase::Azzeramento, {130, -1, 660, 845, 1504}, {Nt, Nt, Nt, Nt, Nt}, {S66, no, S66, S66, S66}, Informazioni},
+    {Fase::Cancellazione, {104, 164, 604, 804, 1505}, {Ln, Ln, Ln, Ln, Ln}, {S23, S23, S23, S23, S69}, Cancella},
+    {Fase::RisultatoCancellazione, {105, 165, 605, 805, 1506}, {Ln, Ln, Ln, Ln, Ln}, {no, no, no, no, no}, Cancella},
+    {Fase::RichiestaDownload, {110, 170, 610, 810, -1}, {Dl, Dl, Dl, Dl, Nt}, {no, no, no, no, no}, Invio},
     // with software the map's lines show SEGNALAZIONE_78
-    {Fase::Trasferimento, {120, 180, 620, 820, -1}, {Nt, Nt, Nt, Nt, Nt}, {S5, S75, S5, S5, no}},
-    {Fase::FineTrasferimento, {121, 181, 621, 821, -1}, {Nt, Nt, Nt, Nt, Nt}, {S21, S21, S21, S21, no}},
-    {Fase::Verifica, {122, 182, 622, 822, -1}, {Vf, Vf, Vf, Vf, Nt}, {no, no, no, no, no}},
-    {Fase::SecondaRichiesta, {140, -1, -1, 840, -1}, {Dl, Nt, Nt, Dl, Nt}, {no, no, no, no, no}},
-    {Fase::SecondoTrasferimento, {150, -1, -1, 850, -1}, {Nt, Nt, Nt, Nt, Nt}, {S5, no, no, S5, no}},
-    {Fase::SecondaFine, {151, -1, -1, 851, -1}, {Nt, Nt, Nt, Nt, Nt}, {S21, no, no, S21, no}},
-    {Fase::SecondaVerifica, {152, -1, -1, 852, -1}, {Vf, Nt, Nt, Vf, Nt}, {no, no, no, no, no}},
+    {Fase::Trasferimento, {120, 180, 620, 820, -1}, {Nt, Nt, Nt, Nt, Nt}, {S5, S75, S5, S5, no}, Invio},
+    {Fase::FineTrasferimento, {121, 181, 621, 821, -1}, {Nt, Nt, Nt, Nt, Nt}, {S21, S21, S21, S21, no}, Verifica},
+    {Fase::Verifica, {122, 182, 622, 822, -1}, {Vf, Vf, Vf, Vf, Nt}, {no, no, no, no, no}, Verifica},
+    {Fase::SecondaRichiesta, {140, -1, -1, 840, -1}, {Dl, Nt, Nt, Dl, Nt}, {no, no, no, no, no}, Invio},
+    {Fase::SecondoTrasferimento, {150, -1, -1, 850, -1}, {Nt, Nt, Nt, Nt, Nt}, {S5, no, no, S5, no}, Invio},
+    {Fase::SecondaFine, {151, -1, -1, 851, -1}, {Nt, Nt, Nt, Nt, Nt}, {S21, no, no, S21, no}, Verifica},
+    {Fase::SecondaVerifica, {152, -1, -1, 852, -1}, {Vf, Nt, Nt, Vf, Nt}, {no, no, no, no, no}, Verifica},
     // the start map's reset text is the page's own (key SEGNALAZIONE.14 of its section)
-    {Fase::Reset, {125, -1, 625, 825, 1510}, {Nt, Nt, Nt, Nt, Rq}, {S76, no, S76, no, S76}},
-    {Fase::Riconnessione, {126, -1, 626, 826, 1511}, {Nt, Nt, Nt, Nt, Nt}, {S70, no, no, no, no}},
+    {Fase::Reset, {125, -1, 625, 825, 1510}, {Nt, Nt, Nt, Nt, Rq}, {S76, no, S76, no, S76}, Riavvio},
+    // the loader has no reset: the ECU restarts on it by itself, and the link comes back the same way
+    {Fase::Riconnessione, {126, 186, 626, 826, 1511}, {Nt, Nt, Nt, Nt, Nt}, {S70, no, no, no, no}, Riavvio},
 };
 
 constexpr bool righeInOrdine()
@@ -87,12 +97,14 @@ static_assert(righeInOrdine(), "one row per step, in the order of Fase");
 namespace cp = codiceprocesso;
 constexpr const std::array<int, NumeroProcessi>& codiciDi(Fase f) { return Tabella[static_cast<int>(f)].codici; }
 static_assert(codiciDi(Fase::Seme) == std::array{cp::SemeMappa, cp::SemeCaricatore, cp::SemeSalvaMappa, cp::SemeMappaAvvio, cp::SemeCancellazione});
-static_assert(codiciDi(Fase::Chiave) == std::array{cp::Chiave(cp::SemeMappa), cp::Chiave(cp::SemeCaricatore), cp::Chiave(cp::SemeSalvaMappa),
-                                                 cp::Chiave(cp::SemeMappaAvvio), cp::Chiave(cp::SemeCancellazione)});
+static_assert(codiciDi(Fase::Chiave) == std::array{cp::ChiaveMappa, cp::ChiaveCaricatore, cp::ChiaveSalvaMappa, cp::ChiaveMappaAvvio, cp::ChiaveCancellazione});
+static_assert(codiciDi(Fase::Tester) == std::array{cp::TesterMappa, cp::TesterCaricatore, cp::TesterSalvaMappa, cp::TesterMappaAvvio, cp::TesterCancellazione});
 static_assert(codiciDi(Fase::Informazioni)[0] == cp::InformazioniMappa);
 static_assert(codiciDi(Fase::Reset) == std::array{cp::ResetMappa, -1, cp::ResetSalvaMappa, cp::ResetMappaAvvio, cp::ResetCancellazione});
-static_assert(codiciDi(Fase::Riconnessione)
-              == std::array{cp::RiconnessioneMappa, -1, cp::RiconnessioneSalvaMappa, cp::RiconnessioneMappaAvvio, cp::RiconnessioneCancellazione});
+// (the loader's new link is its own: no reset reply names it)
+static_assert(codiciDi(Fase::Riconnessione)[0] == cp::RiconnessioneMappa && codiciDi(Fase::Riconnessione)[2] == cp::RiconnessioneSalvaMappa
+              && codiciDi(Fase::Riconnessione)[3] == cp::RiconnessioneMappaAvvio
+              && codiciDi(Fase::Riconnessione)[4] == cp::RiconnessioneCancellazione);
 
 constexpr DefinizioneProcesso Processi[NumeroProcessi] = {
     {TipoProcesso::Mappa, 100, CodiceDi(Pagina::TaraturaA), 0xE0000, 0xE3FF0, 0xFBFF0, true, Fase::Informazioni, FineProcesso::ResetECU},
@@ -311,7 +323,8 @@ bool ControlloreProgrammazione::inCorso() const
                 return true;
         return false;
     };
-    return mio(CodiceRichiesta) || (!RichiestaSingola.Messaggio.empty() && mio(RichiestaSingola.Codice));
+    const RichiestaSingolaT& accodata = RichiestaSingolaInAttesa();
+    return mio(CodiceRichiesta) || (!accodata.Messaggio.empty() && mio(accodata.Codice));
 }
 
 QString ControlloreProgrammazione::memoriaLasciata() const
@@ -352,7 +365,7 @@ bool ControlloreProgrammazione::riavvioFinale() const
     // the new link after the reset, until it comes or its attempts run out
     const int limite = LimiteTentativi(Parametri5Baud.Distanza_TP);
     return InFase(tipo_, Fase::Riconnessione, CodiceRichiesta) && RiaggancioInCorso()
-        && (limite <= 0 || StatoCollegamento.Tentativi < limite);
+        && (limite <= 0 || Tentativi() < limite);
 }
 
 void ControlloreProgrammazione::azzero()
@@ -418,7 +431,7 @@ AvvioProcesso ControlloreProgrammazione::avvio(const RichiestaProcesso& r)
     s.ByteTotali = std::int32_t(primo_.lunghezza + secondo_.lunghezza);
     s.ByteInviati = 0;
     s.ConSoftware = conSecondo && (r.tipo == TipoProcesso::Mappa || r.tipo == TipoProcesso::MappaAvvio);
-    StatoCollegamento.RipetizioniRisultati = 0;
+    RipetizioniRisultati = 0;
     attivo_ = true;
 
     Bytes prima;
@@ -553,14 +566,15 @@ Seguito ControlloreProgrammazione::rispostaAvvioRoutine(const Bytes& dati)
         if (routine == opzione::RoutineVerifica && (InFase(t, Fase::FineTrasferimento, codice) || InFase(t, Fase::SecondaFine, codice))) {
             // the check's result is asked for by the send tick, under the next code
             return dopoP3(codice, [t, codice] {
-                StatoCollegamento.RipetizioniRisultati = 0;
-                return Seguito::Accodo({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica}, codice + 1,
+                RipetizioniRisultati = 0;
+                const Fase verifica = InFase(t, Fase::FineTrasferimento, codice) ? Fase::Verifica : Fase::SecondaVerifica;
+                return Seguito::Accodo({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineVerifica}, CodiceFase(t, verifica),
                                        timeoutFase(t, Fase::Verifica), IntervalloDi(TipoRichiesta::Verifica));
             });
         }
         if (routine == opzione::RoutineCancellazione && ByteRisposta(dati, 3) == 0x00 && InFase(t, Fase::Cancellazione, codice)) {
             return dopoP3(codice, [t] {
-                StatoCollegamento.RipetizioniRisultati = 0;
+                RipetizioniRisultati = 0;
                 return Seguito::Invio({sid::RequestRoutineResultsByLocalIdentifier, opzione::RoutineCancellazione},
                                       CodiceFase(t, Fase::RisultatoCancellazione), timeoutFase(t, Fase::RisultatoCancellazione));
             });
@@ -592,16 +606,13 @@ Seguito ControlloreProgrammazione::rispostaRisultatiRoutine(const Bytes& dati)
             chiudoFile();
             lasciata_ = Lasciata::Nulla;
             if (Definizione(t).termine == FineProcesso::SenzaReset) {
-                // the ECU restarts on its new loader by itself
-                return Seguito::Pausa(TipoRichiesta::RiavvioCaricatore, [this] {
-                    return Seguito::Fine().poi([this] {
-                        CursoreAttesa(false);
-                        progresso(false);
-                        StatoMenu.PagineModificate.fill(false);
-                        stato(S70);
-                        termino(EsitoProcesso::Completato);
-                    });
-                });
+                // The ECU restarts on its new loader by itself, ending the
+                // session: the update is over once the link is back with it.
+                progresso(false);
+                StatoMenu.PagineModificate.fill(false);
+                stato(S76);
+                return Seguito::Pausa(TipoRichiesta::RiavvioCaricatore,
+                                      [t] { return Seguito::Riaggancio(CodiceFase(t, Fase::Riconnessione)); });
             }
             progresso(false);
             if (t == TipoProcesso::MappaAvvio) {
@@ -723,7 +734,7 @@ Seguito ControlloreProgrammazione::rispostaTrasferimentoDati(const Bytes&)
             if (primo && conSecondo_ && CodiceFase(t, Fase::SecondaRichiesta) >= 0)
                 return Seguito::Invio(richiestaDownload(0x05), CodiceFase(t, Fase::SecondaRichiesta), timeoutFase(t, Fase::SecondaRichiesta));
             progresso(false);
-            return Seguito::Invio({sid::RequestTransferExit}, codice + 1);
+            return Seguito::Invio({sid::RequestTransferExit}, CodiceFase(t, primo ? Fase::FineTrasferimento : Fase::SecondaFine));
         } catch (...) {
             chiudoFile();
             return Seguito::Recupero(codice);
@@ -784,16 +795,19 @@ Seguito ControlloreProgrammazione::proseguo(int codicePagina)
                 secondario(QString());
             stato(RigaDi(Fase::Seme).stato[std::size_t(indice(t))]);
             StatoScaricamento.ByteInviati = 0;
-            StatoCollegamento.RipetizioniRisultati = 0;
+            RipetizioniRisultati = 0;
             return ChiedoSeme();
         });
     }
     if (mio && InFase(t, Fase::Riconnessione, codice)) {
-        if (t == TipoProcesso::Mappa) {
+        if (t == TipoProcesso::Mappa)
             MappeLette = false;
+        if (t == TipoProcesso::Mappa || t == TipoProcesso::Caricatore) {
+            CursoreAttesa(false);
             stato(S70);
         }
-        const bool fine = t == TipoProcesso::Mappa || t == TipoProcesso::Cancellazione || osservatori_.empty();
+        const bool fine = t == TipoProcesso::Mappa || t == TipoProcesso::Caricatore || t == TipoProcesso::Cancellazione
+            || osservatori_.empty();
         return (fine ? Seguito::Fine() : Seguito::Nessuno()).poiDecide([this, t, codicePagina] {
             // the save-map and start-map pages go on from their code
             termino(EsitoProcesso::Completato);
@@ -835,13 +849,22 @@ void RegistroGestoriRiprogrammazione()
     }
 }
 
-QString TestoRifiutoPasso(QString passo, const QString& risposta)
+QString TestoRifiutoPasso(TipoProcesso tipo, int codice, const QString& risposta)
 {
-    while (!passo.isEmpty() && (passo.endsWith(QLatin1Char('.')) || passo.endsWith(QChar(0x2026)) || passo.back().isSpace()))
-        passo.chop(1);
-    if (passo.isEmpty())
-        return risposta;
-    return testo("RIFIUTO_PASSO").arg(passo, risposta);
+    for (const RigaFase& r : Tabella)
+        if (InFase(tipo, r.fase, codice))
+            return testo(r.rifiuto).arg(risposta);
+    return testo("RIFIUTO_CENTRALINA").arg(risposta);
+}
+
+void ControlloreProgrammazione::dicoRifiuto(int codice, const QString& risposta) const
+{
+    ScrivoRifiutoPasso(TestoRifiutoPasso(tipo_, codice, risposta));
+}
+
+void ControlloreProgrammazione::dicoCancellazioneNonEseguita() const
+{
+    dicoRifiuto(CodiceFase(tipo_, Fase::Cancellazione), TestoCancellazioneNonEseguita(rispostaCancellazione_));
 }
 
 QString TestoCancellazioneNonEseguita(const Bytes& risposta)

@@ -61,12 +61,14 @@ struct TimeoutFase {
 // One row per step, a column per process (Mappa, Caricatore, SalvaMappa,
 // MappaAvvio, Cancellazione): its code (-1: the process has no such step), the
 // time-out its request sets and the status text (a key of SEGNALAZIONI;
-// nullptr leaves the text).
+// nullptr leaves the text); and, for every process, the status line's words
+// when the ECU refuses the step (a key of SEGNALAZIONI with the answer as %1).
 struct RigaFase {
     Fase fase;
     std::array<int, NumeroProcessi> codici;
     std::array<TimeoutFase, NumeroProcessi> timeout;
     std::array<const char*, NumeroProcessi> stato;
+    const char* rifiuto;
 };
 
 // How each process starts and ends.
@@ -186,11 +188,22 @@ public:
     void rifiutata(int codice);
     // The ECU answered the erase of the process running (or of the last one) with a refusal.
     bool cancellazioneRifiutata() const { return cancellazioneRifiutata_; }
+    // ... and the request of this code was that erase.
+    bool cancellazioneRifiutata(int codice) const
+    {
+        return cancellazioneRifiutata_ && InFase(tipo_, Fase::Cancellazione, codice);
+    }
     // That answer as the ECU gave it ("71 02 01").
     const Bytes& rispostaCancellazioneRifiutata() const { return rispostaCancellazione_; }
     // The ECU's own restart that ends the process is under way: its reset or
     // the new link after it, until that is answered or given up.
     bool riavvioFinale() const;
+
+    // The status line tells the ECU's refusal of the step of this code, with
+    // its answer, and keeps telling it once the link is back (ScrivoRifiutoPasso).
+    void dicoRifiuto(int codice, const QString& risposta) const;
+    // The same for the erase the ECU answered without carrying it out.
+    void dicoCancellazioneNonEseguita() const;
 
     // Start-up reset.
     void azzero();
@@ -232,9 +245,9 @@ private:
 };
 inline ControlloreProgrammazione Programmazione;
 
-// The status line's words for a step the ECU refused: the step as its page
-// showed it (without its closing dots) and the ECU's answer.
-QString TestoRifiutoPasso(QString passo, const QString& risposta);
+// The status line's words for a step the ECU refused: the step of the
+// process by the request's code, in a few words, and the ECU's answer.
+QString TestoRifiutoPasso(TipoProcesso tipo, int codice, const QString& risposta);
 // The ECU's answer to an erase it did not carry out: "not carried out (answer 71 02 01)".
 QString TestoCancellazioneNonEseguita(const Bytes& risposta);
 // A refusal in red on the status line, kept after the connection's text once

@@ -438,10 +438,12 @@ QString SenzaUnita(const QString& nome)
 }
 
 // Two traces of one scale on the same pixels over a stretch of the time in
-// sight (P1 on M.A.P. until the changeover), not where they merely cross.
+// sight (P1 on M.A.P. until the changeover), not where they merely cross,
+// nor where both lie beyond the scale and are drawn nowhere.
 bool Sovrapposte(const QCPGraph* sotto, const QCPGraph* sopra)
 {
     const QCPAxis* y = sopra->valueAxis();
+    const QCPRange scala = y->range();
     const QCPRange tempo = sopra->keyAxis()->range();
     const double vicino = tempo.size() / 200;
     // the shortest stretch read as one line: a twentieth of the time shown
@@ -458,8 +460,9 @@ bool Sovrapposte(const QCPGraph* sotto, const QCPGraph* sopra)
         auto q = sotto->data()->findBegin(da->key, false);
         if (q != sotto->data()->constBegin() && (q == sotto->data()->constEnd() || q->key - da->key > da->key - (q - 1)->key))
             --q;
-        const bool insieme = std::isfinite(da->value) && q != sotto->data()->constEnd() && std::abs(q->key - da->key) <= vicino
-            && std::isfinite(q->value) && std::abs(y->coordToPixel(q->value) - y->coordToPixel(da->value)) <= 1.5;
+        const bool insieme = std::isfinite(da->value) && scala.contains(da->value) && q != sotto->data()->constEnd()
+            && std::abs(q->key - da->key) <= vicino && std::isfinite(q->value) && scala.contains(q->value)
+            && std::abs(y->coordToPixel(q->value) - y->coordToPixel(da->value)) <= 1.5;
         if (!insieme) {
             confrontati = 0;
             continue;

@@ -1,6 +1,7 @@
 #include "shell/field_write.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -18,6 +19,23 @@ void CampoScritto(QLineEdit* campo)
 {
     if (campo)
         campo->setModified(false);
+}
+
+namespace {
+constexpr const char* Scelta = "sceltaDelFitter";
+} // namespace
+
+void SeguoScelta(QComboBox* lista)
+{
+    QObject::connect(lista, &QComboBox::activated, lista, [lista] { lista->setProperty(Scelta, true); });
+}
+
+bool SceltaDaScrivere(const QComboBox* lista) { return lista && lista->property(Scelta).toBool(); }
+
+void SceltaMostrata(QComboBox* lista)
+{
+    if (lista)
+        lista->setProperty(Scelta, false);
 }
 
 namespace {

@@ -35,6 +35,13 @@ namespace gasecu {
 namespace {
 
 constexpr const char* ProprietaDistruttivo = "controlloDistruttivo";
+
+// The last key released, at the time the window system gave it.
+struct Rilascio {
+    int tasto = 0;
+    quint64 quando = 0;
+};
+Rilascio ultimoRilascio;
 constexpr const char* ProprietaProcesso = "processoInCorso";
 
 // A page is a widget whose frame is an MDI sub-window; a widget outside the
@@ -363,6 +370,9 @@ protected:
             return false;
         auto* w = static_cast<QWidget*>(o);
         switch (e->type()) {
+        case QEvent::KeyRelease:
+            NotoRilascio(static_cast<QKeyEvent*>(e));
+            break;
         case QEvent::KeyPress: {
             if (!w->isEnabled() || w->isWindow())
                 inputSuPaginaFerma(w, e);
@@ -377,7 +387,7 @@ protected:
             if ((k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
                 || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !Utilizzabile(b))
                 break;
-            if (!k->isAutoRepeat())
+            if (!TastoRipetuto(k))
                 b->click();
             return true;
         }
@@ -500,6 +510,20 @@ private:
 GuardiaFuoco* guardia = nullptr;
 
 } // namespace
+
+void NotoRilascio(const QKeyEvent* e)
+{
+    if (e->type() == QEvent::KeyRelease && e->timestamp() != 0)
+        ultimoRilascio = {e->key(), e->timestamp()};
+}
+
+bool TastoRipetuto(const QKeyEvent* e)
+{
+    if (e->isAutoRepeat())
+        return true;
+    return e->type() == QEvent::KeyPress && e->timestamp() != 0 && e->key() == ultimoRilascio.tasto
+        && e->timestamp() == ultimoRilascio.quando;
+}
 
 void InstalloGuardiaFuoco()
 {
@@ -826,7 +850,7 @@ bool InvioPremeIlPulsante(QWidget* pagina, QKeyEvent* e)
     if (!b || !pagina->isAncestorOf(b) || !Utilizzabile(b))
         return false;
     // a held key presses once
-    if (!e->isAutoRepeat())
+    if (!TastoRipetuto(e))
         b->click();
     return true;
 }

@@ -13,9 +13,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QSet>
+#include <QDebug>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -127,6 +130,19 @@ FileLinguaLetto* complemento(const QString& lingua, const QString& estensione, c
     return nullptr;
 }
 
+// A file of the data folder whose texts the shipped copy gives, said once in
+// the log: the fitter's box is the start's check.
+void DicoCopiaSpedita(const QString& nome, const FileLinguaLetto* proprio)
+{
+    static QSet<QString> detti;
+    const QString chi = QString::fromStdString((CartellaProgramma / QFile::encodeName(nome).toStdString()).string());
+    if (detti.contains(chi))
+        return;
+    detti.insert(chi);
+    qWarning().noquote() << "language:" << chi << (proprio ? "holds no text" : "is no file that can be read")
+                         << "- its texts come from the shipped copy";
+}
+
 } // namespace
 
 QString LeggoTestoLingua(const QString& sezione, const QString& chiave, const QString& estensione)
@@ -135,6 +151,7 @@ QString LeggoTestoLingua(const QString& sezione, const QString& chiave, const QS
         return {};
     const QString nome = LinguaCorrente.trimmed() + estensione;
     FileLinguaLetto* letto = nullptr;
+    bool presente = true; // a file of that name stands in the program folder
     if (estensione.compare(QLatin1String(".LFG"), Qt::CaseInsensitive) == 0 && !FileLinguaRiserva.file.empty()
         && FileLinguaRiserva.lingua.compare(LinguaCorrente.trimmed(), Qt::CaseInsensitive) == 0) {
         letto = leggo(FileLinguaRiserva.file);
@@ -145,19 +162,25 @@ QString LeggoTestoLingua(const QString& sezione, const QString& chiave, const QS
         letto = leggo(CartellaProgramma / QFile::encodeName(nome).toStdString());
         if (!letto) {
             const auto file = findEntryNoCase(CartellaProgramma, nome);
-            if (!file)
-                return {};
-            letto = leggo(*file);
+            presente = file.has_value();
+            if (file)
+                letto = leggo(*file);
         }
     }
-    if (!letto)
-        return {};
     const QString s = sezione.toUpper(), k = chiave.toUpper();
-    if (const QString* t = testoIn(*letto, s, k))
-        return *t; // whole: a language text is no setting with a buffer behind it
-    if (FileLinguaLetto* spedito = complemento(LinguaCorrente.trimmed(), estensione, letto))
+    if (letto)
+        if (const QString* t = testoIn(*letto, s, k))
+            return *t; // whole: a language text is no setting with a buffer behind it
+    // A file that is missing, no file (a link to nothing, a folder) or holds
+    // no text gives way to the shipped copy whole; one with texts, for the
+    // keys it lacks.
+    if (FileLinguaLetto* spedito = complemento(LinguaCorrente.trimmed(), estensione, letto)) {
+        // one that is not there at all is the seeding's to tell
+        if (presente && (!letto || !letto->usabile))
+            DicoCopiaSpedita(nome, letto);
         if (const QString* t = testoIn(*spedito, s, k))
             return *t;
+    }
     return {};
 }
 
@@ -177,6 +200,19 @@ bool collegamentoRotto(const std::filesystem::path& p)
     return !std::filesystem::exists(std::filesystem::status(p, ec));
 }
 
+// A language the data folder has no file of at all, where the shipped data
+// have one: a start that could not copy it (a full disk) reads its texts
+// from the shipped copy. The name as the shipped data spell it.
+std::optional<QString> SoloSpedita(const QString& file)
+{
+    if (CartellaLingueSpedite.empty() || findEntryNoCase(CartellaProgramma, file))
+        return std::nullopt;
+    const auto f = findEntryNoCase(CartellaLingueSpedite, file);
+    if (!f || !TrovoFile(*f, AttributoNormale))
+        return std::nullopt;
+    return QString::fromStdString(f->filename().string());
+}
+
 } // namespace
 
 void ScelgoLingua()
@@ -189,15 +225,25 @@ void ScelgoLingua()
     }
     // A link to nothing (or a loop) in the chosen file's place keeps the
     // language: its texts come from the shipped copy, and the fitter is told.
-    if (nomeLinguaValido(l))
+    // So does a file the start could not copy.
+    if (nomeLinguaValido(l)) {
         if (const auto f = findEntryNoCase(CartellaProgramma, l + QStringLiteral(".LFG")); f && collegamentoRotto(*f)) {
             LinguaCorrente = l;
             return;
         }
+        if (SoloSpedita(l + QStringLiteral(".LFG"))) {
+            LinguaCorrente = l;
+            return;
+        }
+    }
     const QString riserva = FlagEdizione.QU ? QStringLiteral("ESPANOL.LFG") : QStringLiteral("ENGLISH.LFG");
-    if (auto f = findEntryNoCase(CartellaProgramma, riserva); f && TrovoFile(*f, AttributoNormale)) {
-        const QString n = QString::fromStdString(f->filename().string());
-        LinguaCorrente = n.left(n.size() - 4);
+    std::optional<QString> trovata;
+    if (auto f = findEntryNoCase(CartellaProgramma, riserva); f && TrovoFile(*f, AttributoNormale))
+        trovata = QString::fromStdString(f->filename().string());
+    else
+        trovata = SoloSpedita(riserva);
+    if (trovata) {
+        LinguaCorrente = trovata->left(trovata->size() - 4);
         return;
     }
     const QStringList tutti = ElencoFile(CartellaProgramma, QStringLiteral("*.LFG"));
@@ -228,30 +274,42 @@ void ControlloFileLingua(const std::filesystem::path& cartellaSpedita)
     if (!nomeLinguaValido(LinguaCorrente))
         return;
     const QString lingua = LinguaCorrente.trimmed();
-    const auto propria = findEntryNoCase(CartellaProgramma, lingua + QStringLiteral(".LFG"));
-    // A file that holds keys is used; what it lacks comes from the shipped copy.
-    if (!propria || fileLinguaUsabile(*propria))
+    // The texts of the window and the fault texts alike: a file that holds
+    // keys is used, and what it lacks comes from the shipped copy.
+    std::vector<std::filesystem::path> detti;
+    for (const QString& estensione : {QStringLiteral(".LFG"), QStringLiteral(".DFG")}) {
+        const auto propria = findEntryNoCase(CartellaProgramma, lingua + estensione);
+        if (!propria || fileLinguaUsabile(*propria))
+            continue;
+        // The shipped copy of the language, or the English one for a language
+        // not shipped: it holds every key the program asks.
+        std::optional<std::filesystem::path> spedita;
+        if (!cartellaSpedita.empty())
+            for (const QString& nome : {lingua + estensione, QStringLiteral("ENGLISH") + estensione}) {
+                spedita = findEntryNoCase(cartellaSpedita, nome);
+                if (spedita && fileLinguaUsabile(*spedita))
+                    break;
+                spedita.reset();
+            }
+        if (spedita && estensione == QLatin1String(".LFG"))
+            FileLinguaRiserva = {lingua, *spedita};
+        else if (cartellaSpedita.empty())
+            continue;
+        detti.push_back(*propria);
+    }
+    if (detti.empty())
         return;
-    // The shipped copy of the language, or the English one for a language not
-    // shipped: it holds every key the program asks.
-    std::optional<std::filesystem::path> spedita;
-    if (!cartellaSpedita.empty())
-        for (const QString& nome : {lingua + QStringLiteral(".LFG"), QStringLiteral("ENGLISH.LFG")}) {
-            spedita = findEntryNoCase(cartellaSpedita, nome);
-            if (spedita && fileLinguaUsabile(*spedita))
-                break;
-            spedita.reset();
-        }
-    if (spedita)
-        FileLinguaRiserva = {lingua, *spedita};
-    else if (cartellaSpedita.empty())
-        return;
-    QString testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), collegamentoRotto(*propria)
-                                         ? QStringLiteral("FILE_LINGUA_IRRAGGIUNGIBILE")
-                                         : QStringLiteral("FILE_LINGUA_RIFIUTATO"));
-    if (testo.isEmpty())
-        testo = QStringLiteral("%1"); // nothing readable at all: the name still tells the user
-    MostroMessaggio(testo.arg(QFile::decodeName(QByteArray::fromStdString(propria->native()))), stile::Avviso,
+    // one box for the start, each refused file told in it
+    QStringList testi;
+    for (const std::filesystem::path& file : detti) {
+        QString testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), collegamentoRotto(file)
+                                             ? QStringLiteral("FILE_LINGUA_IRRAGGIUNGIBILE")
+                                             : QStringLiteral("FILE_LINGUA_RIFIUTATO"));
+        if (testo.isEmpty())
+            testo = QStringLiteral("%1"); // nothing readable at all: the name still tells the user
+        testi << testo.arg(QFile::decodeName(QByteArray::fromStdString(file.native())));
+    }
+    MostroMessaggio(testi.join(QStringLiteral("\n\n")), stile::Avviso,
                     LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")));
 }
 

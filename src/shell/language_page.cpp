@@ -135,7 +135,7 @@ void SceltaLingua::keyPressEvent(QKeyEvent* e)
     const bool invio = (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
         && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (invio && focusWidget() == elenco_) {
-        if (!e->isAutoRepeat())
+        if (!TastoRipetuto(e))
             scegli();
         return;
     }

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QPointer>
@@ -77,9 +78,83 @@ void EtichettaStato::mostro()
     r.adjust(margin(), margin(), -margin(), -margin());
     if (indent() < 0 && frameWidth() > 0)
         r.setWidth(r.width() - fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2);
-    const QString mostrato = fontMetrics().elidedText(intero_, Qt::ElideRight, std::max(r.width(), 0));
-    setText(mostrato);
-    setToolTip(mostrato == intero_ ? QString() : intero_);
+    const QFontMetrics fm = fontMetrics();
+    const int righe = std::clamp(r.height() / std::max(fm.lineSpacing(), 1), 1, 2);
+    const RigheStato mostrato = InRighe(fm, intero_, std::max(r.width(), 0), righe);
+    setText(mostrato.righe.join(QLatin1Char('\n')));
+    setToolTip(mostrato.intero ? QString() : intero_);
+}
+
+namespace {
+// A line's width as the label lays it out (a pixel more than its advance, at times).
+int Larghezza(const QFontMetrics& fm, const QString& riga)
+{
+    return fm.boundingRect(QRect(0, 0, 0, 1 << 20), Qt::AlignLeft | Qt::AlignTop, riga).width();
+}
+
+// The text's words; a short aside in brackets ("(cod. 22H )", "(answer 71 02
+// 01)") is one, so that a line never breaks inside it.
+QStringList Parole(const QString& testo)
+{
+    constexpr qsizetype Inciso = 24;
+    QStringList parole;
+    qsizetype inizio = 0;
+    for (qsizetype k = 0; k <= testo.size(); ++k) {
+        if (k < testo.size() && testo[k] == QLatin1Char('(')) {
+            const qsizetype chiude = testo.indexOf(QLatin1Char(')'), k);
+            if (chiude > k && chiude - k <= Inciso) {
+                k = chiude;
+                continue;
+            }
+        }
+        if (k == testo.size() || testo[k] == QLatin1Char(' ')) {
+            parole << testo.mid(inizio, k - inizio);
+            inizio = k + 1;
+        }
+    }
+    return parole;
+}
+} // namespace
+
+RigheStato InRighe(const QFontMetrics& fm, const QString& testo, int larghezza, int righe)
+{
+    RigheStato esito;
+    if (Larghezza(fm, testo) <= larghezza || testo.isEmpty()) {
+        esito.righe = QStringList{testo};
+        return esito;
+    }
+    const QStringList parole = Parole(testo);
+    const QString puntini(QChar(0x2026));
+    qsizetype i = 0;
+    while (i < parole.size() && esito.righe.size() < righe) {
+        const bool ultima = esito.righe.size() == righe - 1;
+        QString riga;
+        // the words that fit; at least one, whatever its width, so the rest moves on
+        qsizetype j = i;
+        for (; j < parole.size(); ++j) {
+            const QString con = j == i ? parole[j] : riga + QLatin1Char(' ') + parole[j];
+            if (j > i && Larghezza(fm, con) > larghezza)
+                break;
+            riga = con;
+        }
+        if (ultima && j < parole.size()) {
+            // the last line holds only what fits with the ellipsis after a whole word
+            while (j > i + 1 && Larghezza(fm, riga + puntini) > larghezza) {
+                --j;
+                riga = parole.mid(i, j - i).join(QLatin1Char(' '));
+            }
+            riga += puntini;
+            esito.intero = false;
+        }
+        // a single word wider than the field (none the program writes) cannot be whole
+        if (Larghezza(fm, riga) > larghezza) {
+            riga = fm.elidedText(riga, Qt::ElideRight, larghezza);
+            esito.intero = false;
+        }
+        esito.righe << riga;
+        i = j;
+    }
+    return esito;
 }
 
 MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
@@ -98,19 +173,24 @@ MDISeqF::MDISeqF(QWidget* genitore) : QMainWindow(genitore)
 
     box_ = new QFrame(centro);
     box_->setObjectName(QStringLiteral("BoxMessaggi"));
-    box_->setFixedHeight(Twip(495));
     box_->setAutoFillBackground(true);
     QPalette pb = box_->palette();
     pb.setColor(QPalette::Window, QColor(224, 224, 224));
     box_->setPalette(pb);
     auto* riga = new QHBoxLayout(box_);
-    riga->setContentsMargins(Twip(30), Twip(30), Twip(30), Twip(30));
+    // a pixel above and below the fields: two lines of their font fit in the panel
+    riga->setContentsMargins(Twip(30), Twip(15), Twip(30), Twip(15));
     segnalazione_ = campoStato(box_, "Segnalazione");
     segnalazione1_ = campoStato(box_, "Segnalazione1");
     segnalazioneDiagnosi_ = campoStato(box_, "SegnalazioneDiagnosi");
     riga->addWidget(segnalazione_, 2);
     riga->addWidget(segnalazione1_, 2);
     riga->addWidget(segnalazioneDiagnosi_, 1);
+    // as high as two lines of the fields' font need, never lower than drawn
+    {
+        const int bordi = 2 * segnalazione_->frameWidth() + riga->contentsMargins().top() + riga->contentsMargins().bottom();
+        box_->setFixedHeight(std::max(Twip(495), 2 * segnalazione_->fontMetrics().lineSpacing() + bordi));
+    }
     colonna->addWidget(box_);
     setCentralWidget(centro);
     // below it the pages no longer fit their area
@@ -390,6 +470,23 @@ void MDISeqF::coloroStato(Campo campo, std::uint32_t testo, std::uint32_t sfondo
     l->setPalette(p);
 }
 namespace {
+std::function<void()>& ascoltoBip()
+{
+    static std::function<void()> a;
+    return a;
+}
+} // namespace
+
+void Bip()
+{
+    QApplication::beep();
+    if (ascoltoBip())
+        ascoltoBip()();
+}
+
+void AscoltoBip(std::function<void()> ascolto) { ascoltoBip() = std::move(ascolto); }
+
+namespace {
 bool EventoDiInput(QEvent::Type t)
 {
     switch (t) {
@@ -421,12 +518,19 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
 {
     if (!o->isWidgetType() || restituendo)
         return false;
+    if (e->type() == QEvent::KeyRelease)
+        NotoRilascio(static_cast<QKeyEvent*>(e));
     // a control of the window enabled again: what was typed while its page waited comes now
     if (e->type() == QEvent::EnabledChange && !tasti.empty() && static_cast<QWidget*>(o)->isEnabled()
         && static_cast<QWidget*>(o)->window() == finestra) {
         mdi->restituiscoTasti();
         return false;
     }
+    // Qt gives the keys to a control clicked before any filter sees the click:
+    // noted here, so that a click held back moves them no sooner than it acts
+    if (e->type() == QEvent::FocusOut && trattiene() && static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason
+        && static_cast<QWidget*>(o)->window() == finestra)
+        lasciatoDalClic = static_cast<QWidget*>(o);
     if (!EventoDiInput(e->type()))
         return false;
     const QWidget* dentro = static_cast<QWidget*>(o);
@@ -438,10 +542,10 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
     // meant for what the fitter saw before it, and is refused aloud (a box
     // of its own over the window keeps its keys).
     if (static_cast<QWidget*>(o)->window() == finestra && mdi->processoDavanti()) {
-        const bool premuto = (e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->isAutoRepeat())
+        const bool premuto = (e->type() == QEvent::KeyPress && !TastoRipetuto(static_cast<QKeyEvent*>(e)))
             || e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick;
         if (premuto)
-            QApplication::beep();
+            Bip();
         if (e->type() == QEvent::ShortcutOverride)
             e->accept(); // no shortcut or access key takes it either
         return true;
@@ -459,14 +563,21 @@ bool MDISeqF::BloccoInput::eventFilter(QObject* o, QEvent* e)
         if (!nessunaPagina)
             return false; // a control of a page that takes it
     }
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+        // the keys back where they were: those typed before the click go there
+        QPointer<QWidget> lasciato = std::exchange(lasciatoDalClic, nullptr);
+        if (lasciato && lasciato->isEnabled() && lasciato->isVisible() && lasciato->window() == finestra)
+            lasciato->setFocus(Qt::OtherFocusReason);
+    }
     constexpr std::size_t Massimo = 32;
     if (e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
         // a key held down repeats by itself: one press is what was meant
-        if (!k->isAutoRepeat() && tasti.size() < Massimo)
+        const bool ripetuto = TastoRipetuto(k);
+        if (!ripetuto && tasti.size() < Massimo)
             tasti.push_back({k->key(), k->modifiers(), k->text(), {}, {}});
-        else if (!k->isAutoRepeat())
-            QApplication::beep(); // too many to keep: refused aloud, not dropped unseen
+        else if (!ripetuto)
+            Bip(); // too many to keep: refused aloud, not dropped unseen
     } else if (attesa && !attivo
                && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease
                    || e->type() == QEvent::MouseButtonDblClick)) {
@@ -520,7 +631,7 @@ void MDISeqF::restituiscoTasti()
     // what waits from before a process began is not given to it later
     if (processoDavanti() && !blocco_.tasti.empty()) {
         blocco_.tasti.clear();
-        QApplication::beep();
+        Bip();
     }
     if (blocco_.trattiene() || blocco_.tasti.empty() || restituzioneInCoda_ || paginaInAttesa())
         return;
@@ -537,7 +648,7 @@ void MDISeqF::restituiscoTasti()
             // a process started by one of them: the rest was typed before it was seen
             if (processoDavanti()) {
                 blocco_.tasti.clear();
-                QApplication::beep();
+                Bip();
                 break;
             }
             const TastoTrattenuto t = blocco_.tasti.front();
@@ -554,7 +665,7 @@ void MDISeqF::restituiscoTasti()
             // that has the keys now: it was meant for what had them then.
             const bool premo = t.tasto == Qt::Key_Return || t.tasto == Qt::Key_Enter || t.tasto == Qt::Key_Space;
             if (premo && t.modificatori == Qt::NoModifier && ControlloDistruttivo(a)) {
-                QApplication::beep();
+                Bip();
                 continue;
             }
             // as a key from the keyboard: shortcuts and access keys first, then the control

@@ -37,31 +37,43 @@ void eseguo(const std::function<void()>& f)
 
 // The unusable data folder may hold no language file yet: the shipped ones
 // give the text then. The folder's path follows, so the user knows which one.
-void SegnaloCartellaInutilizzabile(const OpzioniAvvio& o, const QString& chiave, const QString& argomento = {},
-                                   int causa = 0)
+// argomenti fills the text's places once its language is chosen, so that
+// what they say is in the text's language too.
+void SegnaloCartellaInutilizzabile(const OpzioniAvvio& o, const QString& chiave,
+                                   const std::function<QStringList()>& argomenti = {})
 {
     LeggoEdizione(o.commentoBuild);
     const fs::path prima = CartellaProgramma;
-    QString testo;
-    for (const fs::path& c : {o.cartellaDati, o.cartellaSpedita}) {
-        if (c.empty())
-            continue;
-        CartellaProgramma = c;
-        ScelgoLingua();
-        testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), chiave);
-        if (!testo.isEmpty()) {
-            if (causa)
-                testo = testo.arg(TestoCausaDisco(causa)); // in the language of the text
-            else if (!argomento.isEmpty())
-                testo = testo.arg(argomento);
-            break;
-        }
-    }
-    // The box reads its buttons and picture from the same folder as the text.
+    CartellaProgramma = o.cartellaDati;
+    ScelgoLingua();
+    QString testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), chiave);
+    // all at once: a path or a computer's name may itself hold a "%1"
+    if (const QStringList a = argomenti ? argomenti() : QStringList(); a.size() == 1)
+        testo = testo.arg(a[0]);
+    else if (a.size() == 2)
+        testo = testo.arg(a[0], a[1]);
+    // The box reads its buttons and picture in the same language as the text.
     const QString titolo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1"));
     MostroMessaggio(testo + QStringLiteral("\n\n") + QString::fromStdString(o.cartellaDati.string()), stile::Errore, titolo, 0);
     CartellaProgramma = prima;
 }
+
+QString TestoPercorso(const fs::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.native())); }
+
+// What stands where the lock file goes, in the language of the box.
+QString TestoVoceBlocco(const InstanceLock& b)
+{
+    const auto testo = [](const char* chiave) { return LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QLatin1String(chiave)); };
+    switch (b.entry()) {
+    case InstanceLock::Entry::Folder: return testo("BLOCCO_CARTELLA");
+    case InstanceLock::Entry::Fifo: return testo("BLOCCO_FIFO");
+    case InstanceLock::Entry::Link: return testo("BLOCCO_COLLEGAMENTO").arg(TestoPercorso(b.linkTarget()));
+    case InstanceLock::Entry::BrokenLink: return testo("BLOCCO_COLLEGAMENTO_ROTTO").arg(TestoPercorso(b.linkTarget()));
+    case InstanceLock::Entry::Special: break;
+    }
+    return testo("BLOCCO_SPECIALE");
+}
+
 // A copy the start could not make or renew: the first file it failed on, by
 // its place in the data folder, why, and what the fitter can do, once, in the
 // user's language; the others are in the log. The data folder's path ends the
@@ -81,7 +93,11 @@ void SegnaloSeminaFallita(const fs::path& dati, const std::vector<SeedingFailure
         ? LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("CONSIGLIO_SEMINA_FILE")).arg(nome)
         : LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("CONSIGLIO_SEMINA"));
     const QString perche = fileAlPosto ? QString() : TestoCausaDisco(causa);
-    QString testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("ERRORE_SEMINA")).arg(nome, perche, consiglio);
+    // a copy never made (a first start on a full disk) is no copy left behind
+    const bool mancante = dentro && !fs::exists(fs::symlink_status(file, ec));
+    QString testo = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"),
+                                     mancante ? QStringLiteral("ERRORE_SEMINA_NUOVA") : QStringLiteral("ERRORE_SEMINA"));
+    testo = testo.isEmpty() ? nome + QStringLiteral(": ") + perche : testo.arg(nome, perche, consiglio);
     testo.replace(QStringLiteral("  "), QStringLiteral(" "));
     MostroMessaggio(testo + QStringLiteral("\n\n") + QFile::decodeName(QByteArray::fromStdString(dati.native())), stile::Avviso,
                     LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("TITOLO_1")), 0);
@@ -124,6 +140,7 @@ int CodiceUscita(EsitoAvvio esito)
     switch (esito) {
     case EsitoAvvio::CartellaNonDisponibile:
     case EsitoAvvio::BloccoNonDisponibile:
+    case EsitoAvvio::BloccoAltroComputer:
         return 1;
     case EsitoAvvio::Avviato:
     case EsitoAvvio::GiaInEsecuzione:
@@ -185,12 +202,15 @@ bool DataDaControllare(const QDateTime& adesso, const QDate& dataBuild)
 Avvio Main(const OpzioniAvvio& o)
 {
     Avvio avvio;
+    // Every text the data folder lacks, or has in a file that cannot be read,
+    // comes from the shipped copy, from the first box on.
+    CartellaLingueSpedite = o.cartellaSpedita;
     // The lock lives in the data folder, so only the folder itself may be made first.
     if (!createFolders(o.cartellaDati)) {
         avvio.esito = EsitoAvvio::CartellaNonDisponibile;
         if (const fs::path file = FileAlPostoDiCartella(o.cartellaDati); !file.empty())
             SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_CARTELLA_DATI_FILE"),
-                                          QFile::decodeName(QByteArray::fromStdString(file.native())));
+                                          [&file] { return QStringList{TestoPercorso(file)}; });
         else
             SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_CARTELLA_DATI"));
         return avvio;
@@ -205,11 +225,27 @@ Avvio Main(const OpzioniAvvio& o)
     case InstanceLock::Result::HeldElsewhere:
         avvio.esito = EsitoAvvio::GiaInEsecuzione;
         return avvio;
+    case InstanceLock::Result::OtherComputer:
+        // Kept, as the copy there may be running over a shared folder; but a
+        // folder restored from that computer, or this one renamed, leaves the
+        // same file: the fitter is told which, and how to start again.
+        avvio.esito = EsitoAvvio::BloccoAltroComputer;
+        SegnaloCartellaInutilizzabile(o, QStringLiteral("BLOCCO_ALTRO_COMPUTER"), [&] {
+            return QStringList{QString::fromUtf8(blocco->computer()), TestoPercorso(fileBlocco)};
+        });
+        return avvio;
+    case InstanceLock::Result::NotAFile:
+        avvio.esito = EsitoAvvio::BloccoNonDisponibile;
+        SegnaloCartellaInutilizzabile(o, QStringLiteral("BLOCCO_NON_FILE"), [&] {
+            return QStringList{TestoPercorso(fileBlocco), TestoVoceBlocco(*blocco)};
+        });
+        return avvio;
     case InstanceLock::Result::Failed:
         // a folder the program cannot write in, told with its cause
         avvio.esito = EsitoAvvio::BloccoNonDisponibile;
         if (const int causa = blocco->error())
-            SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_BLOCCO_CAUSA"), {}, causa);
+            SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_BLOCCO_CAUSA"),
+                                          [causa] { return QStringList{TestoCausaDisco(causa)}; });
         else
             SegnaloCartellaInutilizzabile(o, QStringLiteral("ERRORE_BLOCCO"));
         return avvio;

@@ -48,9 +48,12 @@ struct OpzioniAvvio {
 };
 
 // CartellaNonDisponibile: the data folder cannot be created; BloccoNonDisponibile:
-// it exists but the lock cannot be made there (read-only, no permission). Both are
-// told to the user before Main returns; a second copy ends without a word.
-enum class EsitoAvvio { Avviato, GiaInEsecuzione, DataAnnullata, CartellaNonDisponibile, BloccoNonDisponibile };
+// it exists but the lock cannot be made there (read-only, no permission, no
+// file at the lock's name); BloccoAltroComputer: the lock names another
+// computer. Each is told to the user before Main returns; a second copy on
+// this computer ends without a word.
+enum class EsitoAvvio { Avviato, GiaInEsecuzione, DataAnnullata, CartellaNonDisponibile, BloccoNonDisponibile,
+                        BloccoAltroComputer };
 // The program's exit status for a start-up that ended early: non-zero when it failed.
 int CodiceUscita(EsitoAvvio esito);
 

@@ -4,9 +4,11 @@
 // however long), so the limit holds what the fitter types, pastes or drops
 // only; a box showing a longer value takes no more characters until it fits.
 #include <QObject>
+#include <QString>
 
+class QAction;
 class QLineEdit;
-class QString;
+class QMenu;
 
 namespace gasecu {
 
@@ -29,11 +31,23 @@ protected:
 private:
     LimiteBattitura(QLineEdit* box, int lunghezza);
     static LimiteBattitura* di_(const QLineEdit* box);
-    bool entra(const QString& testo) const;
+    // True when `testo` fits, put at the cursor over the selection (sullaSelezione) or beside it.
+    bool entra(const QString& testo, bool sullaSelezione) const;
+    // A paste: true when done here, refused whole past the limit or put in by
+    // its first line; false when Qt pastes it as it stands.
+    bool incollo(const QString& copiato, bool sullaSelezione);
 
     QLineEdit* box_;
     int lunghezza_;
     bool tasti_ = true;
 };
+
+// What a box of one line takes of a pasted text: its first line. QLineEdit
+// itself would insert the line breaks too, and every line after them.
+QString RigaIncollata(const QString& testo);
+
+// The Paste of a box's own menu (QLineEdit::createStandardContextMenu), in
+// any language; nullptr where it has none (a box read only).
+QAction* IncollaDelMenu(const QMenu* menu);
 
 } // namespace gasecu

@@ -255,6 +255,20 @@ int InizioMarchio(const QWidget* w, int alto, int basso)
     return std::max(0, in.x() - Twip(60));
 }
 
+int FondoSopraMarchio(const QWidget* w, int sinistra, int destra, int basso)
+{
+    MDISeqF* f = MDISeqF::istanza();
+    QWidget* vista = f ? f->areaPagine()->viewport() : nullptr;
+    if (!w || !vista || !vista->isAncestorOf(w) || vista->size().isEmpty())
+        return basso;
+    const QRectF m = PostoMarchioSfondo();
+    const QPoint in = w->mapFrom(vista, QPoint(int(m.x() * vista->width()), int(m.y() * vista->height())));
+    const int destraMarchio = in.x() + int(std::ceil(m.width() * vista->width()));
+    if (basso < in.y() || destra <= in.x() || sinistra >= destraMarchio)
+        return basso;
+    return std::max(0, in.y() - Twip(60));
+}
+
 void CentroNellAreaPagine(QWidget* pagina)
 {
     MDISeqF* f = MDISeqF::istanza();

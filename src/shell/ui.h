@@ -6,12 +6,14 @@
 
 #include <QDate>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -85,6 +87,10 @@ void CentroNellAreaPagine(QWidget* pagina);
 // control ending left of it leaves the mark whole. w's width when the mark
 // does not lie at that height or w is not in the page area.
 int InizioMarchio(const QWidget* w, int alto, int basso);
+// How far down, at most to basso (w's y), a control w places between
+// sinistra and destra (its own x) may reach and leave the mark whole: basso
+// where the mark does not lie under it, else just above the mark's top.
+int FondoSopraMarchio(const QWidget* w, int sinistra, int destra, int basso);
 // The keyboard is never lost inside the program: whenever a page or a window
 // is enabled again (by any setEnabled), the control that had the focus takes
 // it back, or the page's first enabled control when that one is disabled or
@@ -104,6 +110,11 @@ void InizioProcessoPagina(QWidget* pagina);
 // The end: the page enabled again, the keys where they were.
 void FineProcessoPagina(QWidget* pagina);
 bool ProcessoInCorso(const QWidget* pagina);
+// The beep the window gives for input it refuses (a key or a click during a
+// page's process, keys past what it keeps). A test hears it through
+// AscoltoBip, which is called at each beep from then on (empty: none).
+void Bip();
+void AscoltoBip(std::function<void()> ascolto);
 // A page just shown takes the keyboard unless one of its controls has it.
 void DoFuocoAllaPagina(QWidget* pagina);
 // The step of a page has moved to `controllo`: it takes the keyboard unless
@@ -134,6 +145,13 @@ bool TastoPaginaGuidata(int tasto, Qt::KeyboardModifiers modificatori, const Bot
 // whichever it is (a list, a numeric box, an edit box): a key for which
 // `tasto` returns true is the page's alone and no control acts on it.
 void TastiPrimaDeiControlli(QWidget* pagina, std::function<bool(QKeyEvent*)> tasto);
+// True for a repeat of a key held down. The X server sends each repeat as a
+// release and a press at one time, and Qt marks the pair as a repeat only
+// when both have come in together: a press at the very time of the same
+// key's release is a repeat too. The releases are noted by the focus guard
+// and by the window's input hold, whichever sees them first.
+bool TastoRipetuto(const QKeyEvent* e);
+void NotoRilascio(const QKeyEvent* e);
 // Return or keypad Enter on a page's focused, enabled button presses it, as
 // in a dialog (a page button is no dialog's, so Qt leaves it to Space alone).
 // True when the key pressed one; for a page's `tasto` above.
@@ -261,9 +279,20 @@ private:
     bool chiusa_ = false;
 };
 
-// A field of the status panel: a text longer than the field is cut with an
-// ellipsis and shown whole in the tooltip, so a long message never widens the
-// main window past the screen.
+// A text in at most `righe` lines of `larghezza` pixels, broken only between
+// words and never inside a short aside in brackets; whole, or ending with an
+// ellipsis after the last word that fits.
+struct RigheStato {
+    QStringList righe;
+    bool intero = true;
+};
+RigheStato InRighe(const QFontMetrics& fm, const QString& testo, int larghezza, int righe);
+
+// A field of the status panel: a text longer than the field goes on to a
+// second line, broken between words, so a long message is read whole and
+// never widens the main window past the screen. Only a text longer than two
+// lines (none the program writes, in any shipped language) ends, after a whole
+// word, with an ellipsis, and is shown whole in the tooltip.
 class EtichettaStato : public QLabel {
 public:
     explicit EtichettaStato(QWidget* genitore);
@@ -348,6 +377,7 @@ private:
         bool attivo = false; // around a link attempt
         bool attesa = false; // a pause of the link's chain
         bool restituendo = false; // the kept keys going in now
+        QPointer<QWidget> lasciatoDalClic; // the control a click held back took the keys from
         MDISeqF* mdi = nullptr;
         std::deque<TastoTrattenuto> tasti;
         bool trattiene() const { return attivo || attesa; }

@@ -2,6 +2,7 @@
 // scripts/run starts), in virtual time: the calibrations run to their end on
 // its engine, and what the pages show agrees with it.
 #include "pages/carburation/automapping_step.h"
+#include "link/core/prova.h"
 #include "pages/finetuning/finetuning_continuations.h"
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
@@ -61,8 +62,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     // A tuning option: the maps are read from the ECU first, then its page opens.
     template <class P>
@@ -628,7 +629,7 @@ TEST_F(CentralinaDelProgramma, LaSegnalazioneGuastiTornaDopoUnCollegamentoPerso)
     auto* pagina = aproOpzione<Commutazione>(Qt::Key_F5, Pagina::Commutazione);
     ASSERT_NE(pagina, nullptr);
     ecu->setMute(true);
-    ASSERT_TRUE(finoA([] { return !StatoCollegamento.CollegamentoAttivo; }, 30000)) << "the link goes";
+    ASSERT_TRUE(finoA([] { return !CollegamentoAttivo(); }, 30000)) << "the link goes";
     ASSERT_TRUE(lasciatoAndare(30000)) << "and comes back";
     ASSERT_TRUE(RegistroPagine::istanza().caricata(Pagina::Commutazione));
     attendo(3000);
@@ -677,7 +678,7 @@ TEST_F(CentralinaDelProgramma, IlNonCollegatoConITentativiSegueSubitoLaLinguaSce
     int tentativi = 0;
     ASSERT_TRUE(loop.runUntil(
         [&] {
-            tentativi = StatoCollegamento.Tentativi;
+            tentativi = Tentativi();
             return tentativi > 0 && !RegistroPagine::istanza().caricata(Pagina::OutAgganci) && finestra->isEnabled()
                 && TestoStato(FinestraPrincipale::Campo::Segnalazione) == nonCollegato(tentativi);
         },
@@ -687,7 +688,7 @@ TEST_F(CentralinaDelProgramma, IlNonCollegatoConITentativiSegueSubitoLaLinguaSce
     scelgoLingua("ITALIANO");
     if (HasFatalFailure())
         return;
-    ASSERT_EQ(StatoCollegamento.Tentativi, tentativi);
+    ASSERT_EQ(Tentativi(), tentativi);
     const QString italiano = nonCollegato(tentativi);
     ASSERT_NE(italiano, inglese);
     EXPECT_EQ(TestoStato(FinestraPrincipale::Campo::Segnalazione).toStdString(), italiano.toStdString());

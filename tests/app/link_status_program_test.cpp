@@ -3,16 +3,21 @@
 // while there is none, and the link-lost advice after its OK.
 #include "program_fixture.h"
 
+#include "pages/ecuinfo/ecu_erase_page.h"
 #include "pages/link/link_lost_page.h"
 #include "link/request.h"
 #include "shell/focus_order.h"
 #include "shell/language.h"
 #include "tests/support/message_answers.h"
 #include "sim/ecu_memory.h"
+#include "sim/sim_flash.h"
 
 #include <QAction>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace gasecu;
@@ -31,7 +36,7 @@ bool AvvisoAperto() { return RegistroPagine::istanza().caricata(Pagina::OutAggan
 class StatoDelCollegamento : public Programma, public RisposteMessaggi {
 protected:
     QString stato() const { return finestra->testoStato(FinestraPrincipale::Campo::Segnalazione); }
-    bool sessione() const { return StatoCollegamento.CollegamentoAttivo && !StatoCollegamento.AttesaSessione; }
+    bool sessione() const { return CollegamentoAttivo() && !AttesaSessione(); }
 };
 
 } // namespace
@@ -51,7 +56,7 @@ TEST_F(StatoDelCollegamento, LaRigaDiStatoDiceCollegatoSoloASessioneInCorsoENonC
         [&] {
             if (!sessione() && stato().startsWith(collegato))
                 primaDellaSessione = true;
-            return sessione() && StatoCollegamento.PossoInviare;
+            return sessione() && PossoInviare();
         },
         8000));
     loop.advance(1000);
@@ -95,9 +100,9 @@ TEST_F(StatoDelCollegamento, UnaSceltaCheVuoleLaCentralinaSenzaCollegamentoLoDic
         // the function chosen with the link up, then the ECU goes silent
         ecu->setMute(false);
         QTest::keyClick(casa, c.funzione);
-        ASSERT_TRUE(loop.runUntil([this] { return sessione() && StatoCollegamento.PossoInviare; }, 20000));
+        ASSERT_TRUE(loop.runUntil([this] { return sessione() && PossoInviare(); }, 20000));
         ecu->setMute(true);
-        ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 10000));
+        ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 10000));
         domande.clear();
         rispondo(0);
         QTest::keyClick(casa, c.opzione, Qt::ShiftModifier);
@@ -117,6 +122,44 @@ TEST_F(StatoDelCollegamento, UnaSceltaCheVuoleLaCentralinaSenzaCollegamentoLoDic
 // link attempts.
 class OpzioneMentreSiCollega : public StatoDelCollegamento {
 protected:
+    // A page of the window's area as the program's are: a box, a button, a
+    // destructive button and a command by its shortcut (as the live page's
+    // recording menu has them), each counting what reaches it.
+    struct PaginaDiProva {
+        QWidget* pagina = new QWidget;
+        QLineEdit* campo = new QLineEdit(pagina);
+        QPushButton* pulsante = new QPushButton(QStringLiteral("Next"), pagina);
+        QPushButton* distruttivo = new QPushButton(QStringLiteral("Delete"), pagina);
+        QAction* scorciatoia = new QAction(QStringLiteral("Zeta"), pagina);
+        int premuto = 0, cancellato = 0, zeta = 0;
+        ~PaginaDiProva()
+        {
+            if (MDISeqF* f = MDISeqF::istanza())
+                f->tolgo(pagina);
+            delete pagina;
+        }
+    };
+    std::unique_ptr<PaginaDiProva> mostroPaginaDiProva()
+    {
+        auto p = std::make_unique<PaginaDiProva>();
+        p->pagina->setObjectName("PaginaDiProva");
+        p->pagina->resize(400, 200);
+        p->campo->setGeometry(10, 10, 200, 30);
+        p->pulsante->setGeometry(10, 50, 100, 30);
+        p->distruttivo->setGeometry(10, 90, 100, 30);
+        SegnoControlloDistruttivo(p->distruttivo);
+        p->scorciatoia->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
+        p->scorciatoia->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        p->pagina->addAction(p->scorciatoia);
+        PaginaDiProva* q = p.get();
+        QObject::connect(p->pulsante, &QPushButton::clicked, [q] { ++q->premuto; });
+        QObject::connect(p->distruttivo, &QPushButton::clicked, [q] { ++q->cancellato; });
+        QObject::connect(p->scorciatoia, &QAction::triggered, [q] { ++q->zeta; });
+        finestra->inserisco(p->pagina);
+        finestra->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+        return p;
+    }
     // cornice: the option's key reaches the home page's frame, not a control of it
     void provo(Qt::Key funzione, Qt::Key opzione, Pagina pagina, int ritardo = 700, bool cornice = false)
     {
@@ -124,12 +167,12 @@ protected:
         if (HasFatalFailure())
             return;
         QTest::keyClick(home, Qt::Key_F2);
-        ASSERT_TRUE(loop.runUntil([this] { return sessione() && StatoCollegamento.PossoInviare; }, 20000));
+        ASSERT_TRUE(loop.runUntil([this] { return sessione() && PossoInviare(); }, 20000));
         QTest::keyClick(home, Qt::Key_F4);
         QTest::keyClick(home, Qt::Key_F3, Qt::ShiftModifier);
         ASSERT_TRUE(RegistroPagine::istanza().caricata(Pagina::AggModel));
         ChiudoPagina(Pagina::AggModel, false);
-        ASSERT_TRUE(finoA([] { return !StatoCollegamento.CollegamentoAttivo; }, 3000));
+        ASSERT_TRUE(finoA([] { return !CollegamentoAttivo(); }, 3000));
         attendo(500);
         domande.clear();
         rispondo(0); // a box that comes is answered, and kept
@@ -137,7 +180,7 @@ protected:
         ASSERT_NE(casa, nullptr);
         QTest::keyClick(casa, funzione);
         attendo(ritardo);
-        const bool ancoraGiu = !StatoCollegamento.CollegamentoAttivo;
+        const bool ancoraGiu = !CollegamentoAttivo();
         QWidget* fuoco = cornice ? RegistroPagine::istanza().pagina(Pagina::SeqFasato)->parentWidget()
                                  : QApplication::focusWidget();
         if (cornice)
@@ -224,7 +267,7 @@ TEST_F(OpzioneMentreSiCollega, ITastiTrattenutiArrivanoDopo)
     if (HasFatalFailure())
         return;
     QTest::keyClick(home, Qt::Key_F3);
-    ASSERT_TRUE(finoA([this] { return sessione() && StatoCollegamento.PossoInviare; }, 20000));
+    ASSERT_TRUE(finoA([this] { return sessione() && PossoInviare(); }, 20000));
     attendo(300);
     for (const bool pausa : {false, true}) {
         SCOPED_TRACE(pausa ? "a pause of the chain" : "a link attempt");
@@ -280,28 +323,14 @@ TEST_F(OpzioneMentreSiCollega, ITastiDiUnaPausaVeraArrivanoComeBattuti)
     if (HasFatalFailure())
         return;
     QTest::keyClick(home, Qt::Key_F3);
-    ASSERT_TRUE(finoA([this] { return sessione() && StatoCollegamento.PossoInviare; }, 20000));
+    ASSERT_TRUE(finoA([this] { return sessione() && PossoInviare(); }, 20000));
     attendo(300);
-    // a page of the window's area: a box, a button by its access key, a destructive one
-    auto* pagina = new QWidget;
-    pagina->setObjectName("PaginaDiProva");
-    pagina->resize(400, 200);
-    auto* campo = new QLineEdit(pagina);
-    campo->setGeometry(10, 10, 200, 30);
-    // a command of the page by its shortcut, as the live page's recording menu has them
-    auto* scorciatoia = new QAction("Zeta", pagina);
-    scorciatoia->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F9));
-    scorciatoia->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    pagina->addAction(scorciatoia);
-    auto* distruttivo = new QPushButton("Delete", pagina);
-    distruttivo->setGeometry(10, 90, 100, 30);
-    SegnoControlloDistruttivo(distruttivo);
-    int zeta = 0, cancellato = 0;
-    QObject::connect(scorciatoia, &QAction::triggered, [&] { ++zeta; });
-    QObject::connect(distruttivo, &QPushButton::clicked, [&] { ++cancellato; });
-    finestra->inserisco(pagina);
-    finestra->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    const auto p = mostroPaginaDiProva();
+    if (HasFailure())
+        return;
+    QLineEdit* campo = p->campo;
+    int& zeta = p->zeta;
+    int& cancellato = p->cancellato;
     campo->setFocus();
     QTest::keyClick(campo, Qt::Key_F9, Qt::ShiftModifier);
     ASSERT_EQ(std::exchange(zeta, 0), 1) << "the shortcut outside a pause";
@@ -309,6 +338,7 @@ TEST_F(OpzioneMentreSiCollega, ITastiDiUnaPausaVeraArrivanoComeBattuti)
         Qt::Key tasto;
         Qt::KeyboardModifiers mod = Qt::NoModifier;
         bool ripetuto = false; // a key held down repeats by itself
+        bool comeX = false;    // the repeat as the X server sends it: a release and a press at one time, unmarked
     };
     struct Caso {
         const char* nome;
@@ -326,10 +356,13 @@ TEST_F(OpzioneMentreSiCollega, ITastiDiUnaPausaVeraArrivanoComeBattuti)
     const Caso casi[] = {
         {"every letter of a word, in order", parola("pressionegas"), false, "pressionegas", 0, 0},
         {"a key held down is one press", {{Qt::Key_X}, {Qt::Key_X, {}, true}, {Qt::Key_X, {}, true}}, false, "x", 0, 0},
+        {"a key held down, its repeats unmarked",
+         {{Qt::Key_X}, {Qt::Key_X, {}, false, true}, {Qt::Key_X, {}, false, true}}, false, "x", 0, 0},
         {"a shortcut, once", {{Qt::Key_F9, Qt::ShiftModifier}}, false, "", 1, 0},
         {"Space meant for the box", {{Qt::Key_Space}}, true, "", 0, 0},
         {"Return meant for the box", {{Qt::Key_Return}}, true, "", 0, 0},
     };
+    quint64 quando = 1000; // the window system's time of the keys sent with one
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         campo->clear();
@@ -343,7 +376,15 @@ TEST_F(OpzioneMentreSiCollega, ITastiDiUnaPausaVeraArrivanoComeBattuti)
                 ? QString(QChar('a' + (t.tasto - Qt::Key_A)))
                 : QString();
             QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
-            if (t.ripetuto) {
+            if (t.comeX) {
+                quando += 40;
+                QKeyEvent su(QEvent::KeyRelease, t.tasto, t.mod, testo);
+                su.setTimestamp(quando);
+                QApplication::sendEvent(f, &su);
+                QKeyEvent giu(QEvent::KeyPress, t.tasto, t.mod, testo);
+                giu.setTimestamp(quando);
+                QApplication::sendEvent(f, &giu);
+            } else if (t.ripetuto) {
                 QKeyEvent p(QEvent::KeyPress, t.tasto, t.mod, testo, true);
                 QApplication::sendEvent(f, &p);
             } else {
@@ -355,15 +396,148 @@ TEST_F(OpzioneMentreSiCollega, ITastiDiUnaPausaVeraArrivanoComeBattuti)
         EXPECT_TRUE(campo->text().isEmpty()) << "given during the pause: " << campo->text().toStdString();
         EXPECT_EQ(zeta, 0) << "the shortcut acted during the pause";
         if (c.distruttivoDopo)
-            distruttivo->setFocus();
+            p->distruttivo->setFocus();
         ASSERT_TRUE(finoA([] { return !PausaInCorso(); }, 5000));
         attendo(200);
         EXPECT_EQ(campo->text(), c.testo);
         EXPECT_EQ(zeta, c.zeta);
         EXPECT_EQ(cancellato, c.cancellato);
     }
-    finestra->tolgo(pagina);
-    delete pagina;
+}
+
+// A click made while the window's input is held: during a link attempt (the
+// ECU silent, the attempts one after the other) it presses nothing, then or
+// later, as on the window the attempt disables, while a key typed before it
+// still comes once the attempt is over; during a pause of the link's chain it
+// presses the button it was made on once the pause ends, after the keys typed
+// before it.
+TEST_F(OpzioneMentreSiCollega, UnClicDuranteUnTentativoNonPremeNullaDaUnaPausaArrivaDopo)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    ecu->setMute(true);
+    QTest::keyClick(home, Qt::Key_F2);
+    const auto p = mostroPaginaDiProva();
+    if (HasFailure())
+        return;
+    struct Caso {
+        const char* nome;
+        bool pausa;
+        int premuto; // the button's presses once the input is back
+    };
+    const Caso casi[] = {
+        {"a link attempt", false, 0},
+        {"a pause of the link's chain", true, 1},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (c.pausa) {
+            ecu->setMute(false);
+            ASSERT_TRUE(finoA([this] { return sessione() && PossoInviare(); }, 20000));
+            EseguoSeguito(Seguito::Pausa(1, [] { return Seguito::Fine(); }));
+        }
+        const auto tenuto = [this, &c] { return c.pausa ? PausaInCorso() : !finestra->abilitata(); };
+        ASSERT_TRUE(finoA(tenuto, 3000));
+        p->campo->clear();
+        p->campo->setFocus();
+        p->premuto = 0;
+        QTest::keyClick(p->campo, Qt::Key_X);
+        QTest::mouseClick(p->pulsante, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(tenuto()) << "the hold is over before the click is made";
+        EXPECT_EQ(p->premuto, 0) << "pressed while the input is held";
+        EXPECT_TRUE(p->campo->text().isEmpty());
+        ASSERT_TRUE(finoA([&] { return !tenuto(); }, 5000));
+        attendo(200);
+        EXPECT_EQ(p->premuto, c.premuto);
+        EXPECT_EQ(p->campo->text(), QStringLiteral("x"));
+    }
+}
+
+// While a page's process runs (an erase, through the ECU's restart and the
+// new link after it), each key the fitter presses and each click is refused
+// with one beep: a key held down beeps once, not at each of its repeats,
+// also where the X server's repeats come unmarked.
+TEST_F(OpzioneMentreSiCollega, UnTastoTenutoDuranteUnProcessoSuonaUnaVolta)
+{
+    avvio(modello("QKS"));
+    if (HasFatalFailure())
+        return;
+    const auto flash = sim::InstallFlash(*ecu, "QKS");
+    QTest::keyClick(home, Qt::Key_F3);
+    ASSERT_TRUE(finoA([this] { return sessione() && PossoInviare(); }, 20000));
+    QTest::keyClick(home, Qt::Key_F4);
+    QTest::keyClick(home, Qt::Key_F2, Qt::ShiftModifier);
+    QPointer<CancECU> pagina(qobject_cast<CancECU*>(RegistroPagine::istanza().pagina(Pagina::CancECU)));
+    ASSERT_TRUE(pagina) << "the utilities' second option opens the erase page";
+    finestra->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));
+    int bip = 0;
+    struct Ascolto {
+        explicit Ascolto(int& n) { AscoltoBip([&n] { ++n; }); }
+        ~Ascolto() { AscoltoBip({}); }
+    } ascolto(bip);
+    pagina->Cancella->click();
+    ASSERT_TRUE(finoA([&] { return ProcessoInCorso(pagina); }, 5000)) << "the erase starts";
+    const auto dove = [this] { return finestra->focusWidget() ? finestra->focusWidget() : finestra.get(); };
+    // As the X server sends a key held down: its repeats come as a release and
+    // a press at one time, which Qt marks as repeats only when both have come
+    // in together (segnati), often not.
+    quint64 quando = 1000;
+    const auto tenuto = [&](Qt::Key k, int ripetizioni, bool segnati = true) {
+        const auto mando = [&](QEvent::Type t, bool ripetuto) {
+            QKeyEvent e(t, k, Qt::NoModifier, QString(), ripetuto);
+            e.setTimestamp(quando);
+            QApplication::sendEvent(dove(), &e);
+        };
+        mando(QEvent::KeyPress, false);
+        for (int i = 0; i < ripetizioni; ++i) {
+            quando += 40;
+            mando(QEvent::KeyRelease, segnati);
+            mando(QEvent::KeyPress, segnati);
+        }
+        quando += 40;
+        mando(QEvent::KeyRelease, false);
+        quando += 200;
+    };
+    struct Caso {
+        const char* nome;
+        std::function<void()> fatto;
+        int bip;
+    };
+    const Caso casi[] = {
+        {"Escape pressed", [&] { tenuto(Qt::Key_Escape, 0); }, 1},
+        {"Escape held down", [&] { tenuto(Qt::Key_Escape, 8); }, 1},
+        {"Escape held down, its repeats unmarked", [&] { tenuto(Qt::Key_Escape, 8, false); }, 1},
+        {"Return held down", [&] { tenuto(Qt::Key_Return, 8); }, 1},
+        {"Tab pressed twice", [&] { tenuto(Qt::Key_Tab, 0); tenuto(Qt::Key_Tab, 0); }, 2},
+        {"a click on Delete", [&] { QTest::mouseClick(pagina->Cancella, Qt::LeftButton); }, 1},
+        // as the X server's double click comes: its second press as a double click
+        {"a double click on Delete",
+         [&] {
+             QTest::mouseClick(pagina->Cancella, Qt::LeftButton);
+             const QPointF p = QRectF(pagina->Cancella->rect()).center();
+             QMouseEvent doppio(QEvent::MouseButtonDblClick, p, pagina->Cancella->mapToGlobal(p), Qt::LeftButton,
+                                Qt::LeftButton, Qt::NoModifier);
+             QApplication::sendEvent(pagina->Cancella, &doppio);
+             QTest::mouseRelease(pagina->Cancella, Qt::LeftButton);
+         },
+         2},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        ASSERT_TRUE(pagina && ProcessoInCorso(pagina)) << "the erase ended before the fitter's keys";
+        bip = 0;
+        c.fatto();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bip, c.bip);
+        attendo(100);
+    }
+    ASSERT_TRUE(finoA([&] { return !pagina || !ProcessoInCorso(pagina); }, 300000));
+    attendo(1000);
+    EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::CancECU)) << "a key refused acted later";
+    EXPECT_EQ(flash->erases.size(), 1u) << "erased once";
 }
 
 // While the advice shows, the status line says "Not connected". After its OK

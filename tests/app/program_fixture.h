@@ -2,6 +2,7 @@
 // The whole program, wired as main() wires it, started on an empty data folder
 // in virtual time against the simulated ECU on the simulated line.
 #include "tests/support/widget_app.h"
+#include "link/core/prova.h"
 #include "app/reset.h"
 #include "app/wiring.h"
 #include "ident/identification.h"
@@ -136,8 +137,8 @@ protected:
         ecu->setMute(false);
         const bool ripreso = finoA(
             [] {
-                return !RegistroPagine::istanza().caricata(Pagina::OutAgganci) && StatoCollegamento.CollegamentoAttivo
-                    && StatoCollegamento.PossoInviare && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1;
+                return !RegistroPagine::istanza().caricata(Pagina::OutAgganci) && CollegamentoAttivo()
+                    && PossoInviare() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1;
             },
             ms);
         attendo(300);

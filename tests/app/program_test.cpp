@@ -26,7 +26,7 @@ TEST_F(Programma, DallAvvioAlCollegamentoConLaCentralina)
 
     // The tuning function starts the link.
     QTest::keyClick(home, Qt::Key_F2);
-    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo; }, 5000));
+    ASSERT_TRUE(loop.runUntil([] { return CollegamentoAttivo(); }, 5000));
     loop.advance(1000);
     ASSERT_GE(ecu->requests.size(), 5u);
     EXPECT_EQ(ecu->requests[0], (Bytes{0x81}));

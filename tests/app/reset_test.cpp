@@ -1,4 +1,5 @@
 #include "app/reset.h"
+#include "link/core/prova.h"
 #include "link/scheduler.h"
 #include "mapfiles/model_corrections.h"
 #include "pages/carburation/automapping_step.h"
@@ -41,14 +42,14 @@ TEST(StartupReset, DescriptorsIdleLinkAndEmptySavePaths)
     ScrivoProfilo(ini, QStringLiteral("ULTIMI_PERCORSI"), QStringLiteral("SALVAONLINE"), QStringLiteral("/old"));
     ImmagineParametri.ParametriC9[4].Valore = 12;
     CodicePagina = 5;
-    CodiceRichiesta = 300;
+    prova::ImpostoCodice(300);
     MappeLette = true;
     for (int volta = 0; volta < 2; ++volta) {
         InizializzoVariabiliGlobali();
         EXPECT_EQ(CodicePagina, 0);
         EXPECT_EQ(CodiceRichiesta, -1);
         EXPECT_EQ(ListaLettura.Indice, -1);
-        EXPECT_FALSE(StatoCollegamento.PossoInviare);
+        EXPECT_FALSE(PossoInviare());
         EXPECT_FALSE(MappeLette);
         EXPECT_EQ(ModoCalibrazione, -1);
         EXPECT_EQ(ImmagineParametri.IndiceMassimoCommutazione, 25);
@@ -163,6 +164,7 @@ TEST_F(Programma, LAvvioEIlCambioNXQAzzeranoOgniProprietario)
 #include "ident/configuration.h"
 #include "ident/diagnosis.h"
 #include "ident/identification.h"
+#include "link_services/negative_responses.h"
 #include "live/acquisition_blocks.h"
 #include "live/channel_table.h"
 #include "live/recording.h"
@@ -199,8 +201,9 @@ const StatoProprietario StatiProprietari[] = {
      [] { EXPECT_EQ(ConteggioErrori, -1); EXPECT_FALSE(DiagnosiBloccata); }},
     {"AzzeroCopiePrecedenti", [] { IdentificazioneCentralina.NumeroSeriePrecedente = QStringLiteral("SN1"); },
      [] { EXPECT_TRUE(IdentificazioneCentralina.NumeroSeriePrecedente.isEmpty()); }},
-    {"AzzeroStatoCollegamento", [] { CodiceRichiesta = 300; ListaLettura.Indice = 3; },
+    {"AzzeroStatoCollegamento", [] { prova::ImpostoCodice(300); ListaLettura.Indice = 3; },
      [] { EXPECT_EQ(CodiceRichiesta, -1); EXPECT_EQ(ListaLettura.Indice, -1); }},
+    {"RipetizioniRisultati", [] { RipetizioniRisultati = 7; }, [] { EXPECT_EQ(RipetizioniRisultati, 0); }},
     {"ModoCalibrazione", [] { ModoCalibrazione = 2; }, [] { EXPECT_EQ(ModoCalibrazione, -1); }},
     {"CodicePagina", [] { CodicePagina = 5; }, [] { EXPECT_EQ(CodicePagina, CodiceDi(Pagina::SeqFasato)); }},
     {"ConfigurazioneCentralina", [] { ConfigurazioneCentralina.Supportata = false; },

@@ -5,7 +5,7 @@
 // settings files again.
 #include "program_fixture.h"
 
-#include "link/init.h"
+#include "link/core/prova.h"
 #include "pages/link/link_settings_page.h"
 #include "platform/ini_profile.h"
 #include "shell/settings.h"
@@ -51,7 +51,7 @@ class SvegliaNelSilenzio : public Programma {
 protected:
     bool sessione() const
     {
-        return StatoCollegamento.CollegamentoAttivo && !StatoCollegamento.AttesaSessione && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && !AttesaSessione() && PossoInviare();
     }
     void collego()
     {
@@ -160,7 +160,7 @@ TEST_F(SvegliaNelSilenzio, ITentativiNonRileggonoLeImpostazioni)
     const int prima = avvii();
     attendo(3000);
     EXPECT_GE(avvii() - prima, 3) << "an attempt read the port again";
-    EXPECT_TRUE(StatoCollegamento.ErrorePorta.empty()) << StatoCollegamento.ErrorePorta;
+    EXPECT_TRUE(prova::Stato().ErrorePorta.empty()) << prova::Stato().ErrorePorta;
 
     // the settings page's save: the next attempt opens the port saved
     ValoriPar5Baud v;
@@ -170,8 +170,8 @@ TEST_F(SvegliaNelSilenzio, ITentativiNonRileggonoLeImpostazioni)
     v.tipoAgg = true;
     ASSERT_TRUE(SalvoPar5Baud(v));
     // an attempt under way ends on the port it opened
-    const int salvati = avvii() + (AggancioVeloceInCorso() ? 1 : 0);
+    const int salvati = avvii() + (prova::AggancioVeloceInCorso() ? 1 : 0);
     attendo(2000);
     EXPECT_EQ(avvii(), salvati) << "StartCommunication went out on the port saved before";
-    EXPECT_FALSE(StatoCollegamento.ErrorePorta.empty());
+    EXPECT_FALSE(prova::Stato().ErrorePorta.empty());
 }

@@ -2,14 +2,13 @@
 #include "program_fixture.h"
 
 #include "ident/diagnosis.h"
-#include "link/receiver.h"
+#include "link/core/prova.h"
 #include "live/views.h"
 #include "mapfiles/map_image.h"
 #include "obd/channels.h"
 #include "params/map_read.h"
 #include "params/ports.h"
 #include "params/reread.h"
-#include "link/relink.h"
 #include "platform/port.h"
 #include "sensordb/sensor_database.h"
 #include "shell/editions.h"
@@ -153,12 +152,12 @@ TEST_F(Programma, LePorteDiUnaPaginaEsistonoFinoAlloScaricamento)
     EXPECT_EQ(PortePagina<PortaParametri>::di(Pagina::TranRil), static_cast<PortaParametri*>(pagina));
     // the last block of the transients page's reads: the page is enabled and told
     CodicePagina = std::uint8_t(CodiceDi(Pagina::TranRil));
-    CodiceRichiesta = 300;
+    prova::ImpostoCodice(300);
     ListaLettura = ListaRichieste{};
     ListaLettura.Messaggio[0] = {0x21, 0xD8};
     ListaLettura.Codice[0] = 300;
     ListaLettura.Indice = 0;
-    SmistoRisposta(Bytes{0x61, 0xD8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0});
+    prova::SmistoRisposta(Bytes{0x61, 0xD8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0});
     // after the pause between messages, on the loop
     EXPECT_TRUE(finoA([&] { return pagina->letture > 0; }, 1000));
     EXPECT_EQ(pagina->letture, 1);
@@ -178,7 +177,7 @@ TEST_F(Programma, UnaPaginaScaricataNonRestaInNessunoSlot)
         return;
     // an identified ECU, as the pages expect when the fitter opens them
     QTest::keyClick(home, Qt::Key_F3);
-    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare; }, 5000));
+    ASSERT_TRUE(loop.runUntil([] { return CollegamentoAttivo() && PossoInviare(); }, 5000));
     std::set<std::string> tenuti;
     for (const RigaPagina& r : TabellaPagine()) {
         if (r.pagina == Pagina::SeqFasato || !RegistroPagine::istanza().registrata(r.pagina))
@@ -211,8 +210,8 @@ TEST_F(Programma, LeCopieLetteVannoConLaPaginaScaricata)
     CodicePagina = std::uint8_t(CodiceDi(Pagina::TranRil));
     Parametro& p = *OgniParametro().front();
     p.ValoreLetto = 10;
-    ++RiletturaDopoCaduta.conto;
-    RiletturaDopoCaduta.pagina = CodicePagina;
+    ++prova::RiletturaDopoCaduta().conto;
+    prova::RiletturaDopoCaduta().pagina = CodicePagina;
     TengoCopieLette();
     p.ValoreLetto = 15;
     RegistroPagine::istanza().scarico(Pagina::TranRil);
@@ -269,8 +268,8 @@ TEST_F(Programma, LaChiusuraDiUnaPaginaSvuotaLeCodeEChiudeIlDatabase)
     ListaLettura.Codice[0] = 420;
     CodaScrittura.Indice = 2;
     CodaScrittura.Codice[0] = 421;
-    RichiestaSingola.Codice = 300;
-    RichiestaSingola.Messaggio = {0x21, 0xD8};
+    prova::RichiestaSingola().Codice = 300;
+    prova::RichiestaSingola().Messaggio = {0x21, 0xD8};
     RegistroPagine::istanza().mostro(Pagina::Par5Baud);
 
     ChiudoPagina(Pagina::Par5Baud, false);
@@ -279,8 +278,8 @@ TEST_F(Programma, LaChiusuraDiUnaPaginaSvuotaLeCodeEChiudeIlDatabase)
     EXPECT_EQ(ListaLettura.Codice[0], -1);
     EXPECT_EQ(CodaScrittura.Indice, -1);
     EXPECT_EQ(CodaScrittura.Codice[0], -1);
-    EXPECT_EQ(RichiestaSingola.Codice, -1);
-    EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
+    EXPECT_EQ(prova::RichiestaSingola().Codice, -1);
+    EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty());
     EXPECT_FALSE(DatabaseSensori.has_value());
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::Par5Baud));
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
@@ -294,7 +293,7 @@ TEST_F(Programma, UnaLetturaCompletaDelleMappeLaVedeLaHome)
     sim::MemoriaEcu memoria;
     memoria.installo(*ecu);
     QTest::keyClick(home, Qt::Key_F3);
-    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare; }, 5000));
+    ASSERT_TRUE(loop.runUntil([] { return CollegamentoAttivo() && PossoInviare(); }, 5000));
     EXPECT_FALSE(Servizi().mappeLette());
 
     // the map-read page's request: its code stands in the write queue's first entry

@@ -10,6 +10,7 @@
 #include "obd/ports.h"
 #include "obd/replies.h"
 #include "pages/carburation/automapping.h"
+#include "shell/language.h"
 #include "pages/carburation/tps_continuations.h"
 #include "pages/carburation/tps_parameters.h"
 #include "params/acknowledgements.h"
@@ -22,6 +23,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <sstream>
 
 namespace gasecu::test {
@@ -44,12 +47,16 @@ struct VistaNotata : VistaAutomappatura {
     void ripristinata() override { righe << QStringLiteral("ripristinata"); }
     void conclusa(bool interrotta) override { righe << QStringLiteral("conclusa %1").arg(interrotta); }
     void messaggio(const QString& t) override { righe << QStringLiteral("messaggio ") + t; }
-    void avviso(const QString&) override {}
-    void datoDebug(int, const QString&) override {}
+    void avviso(const QString& t) override { avvisoMostrato = t; }
+    void datoDebug(int riga, const QString& t) override { debug[riga] = t; }
     void mostroParametri() override {}
     void mostroValore(ValoreModello) override {}
     void iniettori(bool) override {}
-    void errore(std::optional<double>, bool) override {}
+    void errore(std::optional<double> percento, bool entro) override
+    {
+        if (percento)
+            righe << QStringLiteral("errore %1 %2").arg(*percento, 0, 'g', 17).arg(entro);
+    }
     void soglie(double mapBassa, double mapAlta, double tempoBasso, double tempoAlto) override
     {
         righe << QStringLiteral("soglie %1 %2 %3 %4").arg(mapBassa).arg(mapAlta).arg(tempoBasso).arg(tempoAlto);
@@ -60,6 +67,8 @@ struct VistaNotata : VistaAutomappatura {
     void fineAccelerate() override {}
     void domandaMAP(bool accensione) override { righe << QStringLiteral("domandaMAP %1").arg(accensione); }
     void chiedoProseguo() override { righe << QStringLiteral("chiedoProseguo"); }
+    QString avvisoMostrato;        // the warning under the chart, "" when hidden
+    std::map<int, QString> debug; // the debug values by their line
 };
 
 // The OBD relay tells the page's engine when it has read its state.
@@ -72,6 +81,11 @@ class Automappatura : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // the texts the engine shows, in English
+        std::filesystem::copy_file(std::filesystem::path(qEnvironmentVariable("GASECU_DATA_DIR").toStdString()) / "ENGLISH.LFG",
+                                   CartellaProgramma / "ENGLISH.LFG", std::filesystem::copy_options::overwrite_existing);
+        linguaPrima_ = LinguaCorrente;
+        LinguaCorrente = QStringLiteral("ENGLISH");
         memoria.installo(*banco.ecu);
         ecu.installo(*banco.ecu);
         ecu.blocchiPredefiniti(4, true);
@@ -109,6 +123,7 @@ protected:
     }
     void TearDown() override
     {
+        LinguaCorrente = linguaPrima_;
         VisteOBD.automappatura = nullptr;
         CodicePagina = 0;
         ModoCalibrazione = 0;
@@ -116,6 +131,35 @@ protected:
         AzzeroValoriParametri(); // the raw values read would stand for the next test's
     }
     static void canale(int c, double v) { ScrivoValoreCanale(c, QString::number(v)); }
+    // A run started, nothing in flight.
+    void avvioCaso()
+    {
+        motore.avvio();
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+    }
+    // A case's run over once nothing is in flight, nothing of it left for the next.
+    void fineCaso(int attesa = 3000)
+    {
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, attesa));
+        StatoCarburazione.Passo = P::Nessuno;
+        ModoCalibrazione = -1;
+    }
+    // Ten seconds of idle at these values, the thresholds written, the accelerations asked for.
+    void alleAccelerate(double map, double tempo)
+    {
+        for (auto [k, v] : std::initializer_list<std::pair<int, double>>{
+                 {can::GIRI, 800}, {can::MAP, map}, {can::TONINJB, tempo}, {can::PRESSIONEBAROMETRICA, 1013},
+                 {can::MAPMASSIMA, map}, {can::TONINJBMASSIMO, tempo}})
+            canale(k, v);
+        StatoCarburazione.Passo = P::MinimoSoglie;
+        for (int i = 0; i <= 20; ++i) {
+            EseguoSeguito(motore.bloccoMinimo());
+            banco.loop.advance(500);
+        }
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo() && StatoCarburazione.Passo == P::ChiedoAccelerate; }, 3000));
+        EseguoSeguito(motore.bloccoMinimo());
+        ASSERT_EQ(StatoCarburazione.Passo, P::Accelerate);
+    }
     static bool fermo() { return BancoCollegamento::inattivo(); }
     // Requests the ECU received equal to this one.
     int conta(const Bytes& richiesta, std::size_t da) const
@@ -139,6 +183,7 @@ protected:
     gasecu::Automappatura motore{vista};
     FaseOBD fase;
     std::size_t viste = 0;
+    QString linguaPrima_;
 };
 
 std::string Nome(P p)
@@ -303,6 +348,8 @@ TEST_F(Automappatura, LeSoglieDelMinimoVengonoDaDieciSecondiAlMinimo)
         {"idle", 800, 350, 1013, true, 455, 750, 3.25, 5.5},
         {"just under 1300 rpm", 1299, 350, 1013, true, 455, 750, 3.25, 5.5},
         {"a high idle MAP", 800, 500, 1013, true, 650, 850, 3.25, 5.5},
+        {"1.7 times the MAP just under 750", 800, 441, 1013, true, 573.3, 750, 3.25, 5.5},
+        {"1.7 times the MAP just over 750", 800, 442, 1013, true, 574.6, 751.4, 3.25, 5.5},
         {"a low barometric pressure", 800, 350, 800, true, 455, 700, 3.25, 5.5},
         {"barometric pressure too near the lower threshold", 800, 350, 650, true, 455, 750, 3.25, 5.5},
         {"barometric pressure 200 above the lower threshold", 800, 350, 655, true, 455, 750, 3.25, 5.5},
@@ -312,8 +359,7 @@ TEST_F(Automappatura, LeSoglieDelMinimoVengonoDaDieciSecondiAlMinimo)
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
-        motore.avvio();
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+        avvioCaso();
         canale(can::GIRI, c.giri);
         canale(can::MAP, c.map);
         canale(can::PRESSIONEBAROMETRICA, c.barometrica);
@@ -369,20 +415,10 @@ TEST_F(Automappatura, UnaAccelerataContaSoloOltreLeSoglie)
     };
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
-        motore.avvio();
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
-        for (auto [k, v] : std::initializer_list<std::pair<int, double>>{
-                 {can::GIRI, 800}, {can::MAP, 350}, {can::TONINJB, 2.5}, {can::PRESSIONEBAROMETRICA, 1013},
-                 {can::MAPMASSIMA, 350}, {can::TONINJBMASSIMO, 2.5}})
-            canale(k, v);
-        StatoCarburazione.Passo = P::MinimoSoglie;
-        for (int i = 0; i <= 20; ++i) {
-            EseguoSeguito(motore.bloccoMinimo());
-            banco.loop.advance(500);
-        }
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo() && StatoCarburazione.Passo == P::ChiedoAccelerate; }, 3000));
-        EseguoSeguito(motore.bloccoMinimo());
-        ASSERT_EQ(StatoCarburazione.Passo, P::Accelerate);
+        avvioCaso();
+        alleAccelerate(350, 2.5);
+        if (HasFatalFailure())
+            return;
         canale(can::MAPMASSIMA, c.piccoMAP);
         canale(can::MAP, c.map);
         canale(can::TONINJBMASSIMO, c.piccoTempo);
@@ -392,9 +428,7 @@ TEST_F(Automappatura, UnaAccelerataContaSoloOltreLeSoglie)
         EXPECT_EQ(Righe(vista.righe.filter(QStringLiteral("accelerata"))),
                   Righe(c.contata ? QStringList{QStringLiteral("accelerata 1")} : QStringList{}));
         EXPECT_EQ(StatoCarburazione.Passo, c.riarmo ? P::AttesaRiarmo : P::Accelerate);
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
-        StatoCarburazione.Passo = P::Nessuno;
-        ModoCalibrazione = -1;
+        fineCaso();
     }
 }
 
@@ -402,8 +436,7 @@ TEST_F(Automappatura, UnaAccelerataContaSoloOltreLeSoglie)
 // again.
 TEST_F(Automappatura, UnMinimoInterrottoRicominciaIDieciSecondi)
 {
-    motore.avvio();
-    ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+    avvioCaso();
     StatoCarburazione.Passo = P::MinimoSoglie;
     for (int i = 0; i < 12; ++i) {
         canale(can::GIRI, i == 8 ? 2500 : 800);
@@ -430,9 +463,11 @@ TEST_F(Automappatura, UnMinimoInterrottoRicominciaIDieciSecondi)
     ModoCalibrazione = -1;
 }
 
-// Each timed step waits its own time, from its first pass: the first idle a
-// second, the pause before a group's window a second, those before phase 2's
-// and phase 3's windows five.
+// Each timed step waits its own time, from its first pass, and not a pass
+// less: the first idle a second, the idle of the thresholds ten, the wait
+// before the first reference fifteen, each reference window ten, the pause
+// before a group's window a second, a correction window two and a half, the
+// pauses before phase 2's and phase 3's windows five.
 TEST_F(Automappatura, OgniPassoATempoAttendeIlSuoTempo)
 {
     struct Caso {
@@ -441,14 +476,19 @@ TEST_F(Automappatura, OgniPassoATempoAttendeIlSuoTempo)
         P dopo;
     } casi[] = {
         {P::PrimoMinimo, 1, P::MinimoSoglie},
+        {P::MinimoSoglie, 10, P::AttesaSoglie},
+        {P::AttesaRiferimento, 15, P::Riferimento},
+        {P::Riferimento, 10, P::AttesaIniettoriSpenti},
         {P::PausaGruppo, 1, P::FinestraGruppo},
+        {P::FinestraGruppo, 2.5, P::AttesaOffsetGruppo},
+        {P::AttesaSecondoRiferimento, 10, P::SecondoRiferimento},
+        {P::SecondoRiferimento, 10, P::AttesaSecondoGas},
         {P::PausaFase2, 5, P::FinestraFase2},
         {P::PausaFase3, 5, P::FinestraFase3},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(Nome(c.passo));
-        motore.avvio();
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+        avvioCaso();
         StatoCarburazione.Passo = c.passo;
         double t = 0;
         EseguoSeguito(motore.bloccoMinimo());
@@ -460,10 +500,167 @@ TEST_F(Automappatura, OgniPassoATempoAttendeIlSuoTempo)
         EXPECT_EQ(t, c.secondi);
         EXPECT_TRUE(StatoCarburazione.Passo == c.dopo || Precedente(StatoCarburazione.Passo) == c.dopo)
             << Nome(StatoCarburazione.Passo);
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, 5000));
+        fineCaso(5000);
+    }
+}
+
+// The warning that the engine is not at idle, or stopped while the
+// accelerations are awaited, comes after 5 s of such passes, not a pass
+// before; in the first idle once its window has begun it comes at once; an
+// engine at 1299 rpm is at idle, one turning at all is not stopped; the next
+// idle pass takes it away.
+TEST_F(Automappatura, LAvvisoDelMinimoArrivaDopoCinqueSecondi)
+{
+    const struct {
+        const char* nome;
+        P passo;
+        double giri;   // after the idle passes
+        double minimo; // s of idle passes first
+        double avviso; // s of passes at giri until the warning shows; -1: not in 8 s
+    } casi[] = {
+        {"the idle thresholds' wait, the engine at 1300 rpm", P::MinimoSoglie, 1300, 0, 5},
+        {"the idle thresholds' wait, the engine at 1299 rpm", P::MinimoSoglie, 1299, 0, -1},
+        {"the idle thresholds' wait, revved after 2 s of idle", P::MinimoSoglie, 2500, 2, 5},
+        {"the first idle, revved before any idle", P::PrimoMinimo, 2500, 0, 5},
+        {"the first idle, revved once its window began", P::PrimoMinimo, 2500, 0.5, 0},
+        {"the accelerations, the engine stopped", P::Accelerate, 0, 0, 5},
+        {"the accelerations, the engine turning", P::Accelerate, 1, 0, -1},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        avvioCaso();
+        canale(can::GIRI, 800);
+        StatoCarburazione.Passo = c.passo;
+        vista.avvisoMostrato.clear();
+        const auto passo = [&] {
+            EseguoSeguito(motore.bloccoMinimo());
+            banco.loop.advance(250);
+        };
+        for (double t = 0; t < c.minimo; t += 0.25)
+            passo();
+        canale(can::GIRI, c.giri);
+        double t = 0;
+        for (; t <= 8 && vista.avvisoMostrato.isEmpty(); t += 0.25) {
+            ASSERT_EQ(StatoCarburazione.Passo, c.passo) << t << " s";
+            passo();
+        }
+        EXPECT_EQ(vista.avvisoMostrato.isEmpty() ? -1 : t - 0.25, c.avviso);
+        if (!vista.avvisoMostrato.isEmpty()) {
+            EXPECT_EQ(vista.avvisoMostrato, LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("SEGNALAZIONE_31")));
+            canale(can::GIRI, 800);
+            passo();
+            EXPECT_EQ(vista.avvisoMostrato.toStdString(), "") << "the idle takes it away";
+        }
+        fineCaso();
+    }
+}
+
+// Three accelerations make the first estimate, counted 1, 2, 3 and no
+// more; two do not. The estimate holds only when the peaks' mean petrol time
+// lies above twice the base time: at twice it, or under, the run stops there.
+// The idle of the thresholds: 350 mbar and 0.5 ms; the base time 1 ms.
+TEST_F(Automappatura, TreAccelerateFannoLaPrimaStimaOltreIlDoppioDelTempoBase)
+{
+    const struct {
+        const char* nome;
+        std::vector<double> picchi; // the petrol-time peak of each acceleration, ms
+        P dopo;
+    } casi[] = {
+        {"two accelerations", {2.5, 2.5}, P::Accelerate},
+        // (the fourth pass makes the estimate, whose write then takes the run on)
+        {"a fourth is not counted", {2.5, 2.5, 2.5, 2.5}, P::AttesaRiferimento},
+        {"the mean just above twice the base time", {2, 2, 2.25}, P::AttesaPrimaStima},
+        {"the mean at twice the base time", {2, 2, 2}, P::StimaImpossibile},
+        {"the mean under it", {2, 2, 1.75}, P::StimaImpossibile},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        avvioCaso();
+        tps::Tb0().Valore = 1;
+        alleAccelerate(350, 0.5);
+        if (HasFatalFailure())
+            return;
+        vista.righe.clear();
+        // each peak past both upper thresholds, the engine back under both lower ones
+        canale(can::MAPMASSIMA, 800);
+        for (double picco : c.picchi) {
+            canale(can::TONINJBMASSIMO, picco);
+            EseguoSeguito(motore.bloccoMinimo());
+            ASSERT_TRUE(banco.loop.runUntil([] { return fermo() && StatoCarburazione.Passo != P::AttesaRiarmo; }, 3000));
+        }
+        canale(can::MAPMASSIMA, 350);
+        canale(can::TONINJBMASSIMO, 0.5);
+        EseguoSeguito(motore.bloccoMinimo());
+        QStringList contate;
+        for (int n = 1; n <= std::min<int>(3, int(c.picchi.size())); ++n)
+            contate << QStringLiteral("accelerata %1").arg(n);
+        EXPECT_EQ(Righe(vista.righe.filter(QStringLiteral("accelerata"))), Righe(contate));
+        EXPECT_EQ(Nome(StatoCarburazione.Passo), Nome(c.dopo));
+        if (c.dopo == P::StimaImpossibile)
+            EXPECT_TRUE(vista.righe.contains(QStringLiteral("messaggio ") + LeggoTestoLingua(QStringLiteral("T_TPS"), QStringLiteral("MSG_TPS.10"))));
+        fineCaso();
+    }
+}
+
+// A correction window's error on the maximum error is within it (the
+// tolerance time runs on), just past it out; the offset is corrected by the
+// error up to 5 %, by 5 % beyond. With no petrol reference the model's time
+// is 0.02 ms: petrol times of 0.0494 and 0.0984 ms are errors of -3 % and -8 %.
+TEST_F(Automappatura, LErroreDiUnaFinestraSiMisuraColMassimoEIlCorrettoFermaACinque)
+{
+    const double m = tps::M().Valore, q = tps::Q().Valore;
+    struct Esito {
+        double percento = 0;
+        bool entro = false;
+        double offset = 0; // Q's change
+        QString applicato; // the error applied, as the debug values show it
+    };
+    const auto finestra = [&](double tempo, double erroreMassimo) {
+        Esito e;
+        motore.avvio();
+        EXPECT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
+        tps::M().Valore = m;
+        tps::Q().Valore = q;
+        canale(can::TONINJB, tempo);
+        vista.imp.erroreMassimo = erroreMassimo;
+        vista.righe.clear();
+        StatoCarburazione.Passo = P::FinestraGruppo;
+        for (int i = 0; i < 20 && StatoCarburazione.Passo == P::FinestraGruppo; ++i) {
+            EseguoSeguito(motore.bloccoMinimo());
+            banco.loop.advance(250);
+        }
+        const QStringList r = vista.righe.filter(QStringLiteral("errore "));
+        EXPECT_EQ(r.size(), 1) << Righe(vista.righe);
+        if (r.size() == 1) {
+            const QStringList p = r.front().split(QLatin1Char(' '));
+            e.percento = p.value(1).toDouble();
+            e.entro = p.value(2) == QLatin1String("1");
+        }
+        e.offset = tps::Q().Valore - q;
+        e.applicato = vista.debug[6];
+        EXPECT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
         StatoCarburazione.Passo = P::Nessuno;
         ModoCalibrazione = -1;
+        return e;
+    };
+    const Esito piccolo = finestra(0.0494, 100), grande = finestra(0.0984, 100);
+    ASSERT_NEAR(piccolo.percento, -3, 0.01);
+    ASSERT_NEAR(grande.percento, -8, 0.01);
+    // the maximum error on the window's error, then just under it
+    const double limite = std::abs(piccolo.percento);
+    const struct {
+        double erroreMassimo;
+        bool entro;
+    } limiti[] = {{limite, true}, {std::nextafter(limite, 0.0), false}, {limite + 0.1, true}, {2.9, false}};
+    for (const auto& l : limiti) {
+        SCOPED_TRACE(l.erroreMassimo);
+        EXPECT_EQ(finestra(0.0494, l.erroreMassimo).entro, l.entro);
     }
+    // the correction: the error itself within 5 %, 5 % beyond
+    EXPECT_EQ(piccolo.applicato.toStdString(), tps::TestoValore(piccolo.percento, QStringLiteral("#0.0")).toStdString());
+    EXPECT_EQ(grande.applicato.toStdString(), "-5.0");
+    ASSERT_NE(piccolo.offset, 0);
+    EXPECT_NEAR(grande.offset / piccolo.offset, -5 / piccolo.percento, 1e-9);
 }
 
 } // namespace

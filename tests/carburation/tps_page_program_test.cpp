@@ -1,6 +1,7 @@
 // The carburation page in the whole program, opened from the home menu,
 // against the simulated ECU with an idling engine behind it, in virtual time.
 #include "pages/carburation/automapping_step.h"
+#include "link/core/prova.h"
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/short_blocks.h"
@@ -73,8 +74,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     // The 0x3B writes since the page opened, in order.
     std::vector<Bytes> scritture() const
@@ -140,7 +141,7 @@ TEST_F(PaginaTPS, IBlocchiA8EA9AOgniLunghezzaSiLeggonoFinDoveArrivano)
     for (const std::uint8_t lid : {std::uint8_t(0xA8), std::uint8_t(0xA9)}) {
         SCOPED_TRACE(::testing::Message() << "block " << std::hex << int(lid));
         BloccoAccorciato b(*ecu, lid);
-        OgniLunghezza(b, loop, [] { return StatoCollegamento.CollegamentoAttivo; }, [&](const Bytes&, const Bytes&) {
+        OgniLunghezza(b, loop, [] { return CollegamentoAttivo(); }, [&](const Bytes&, const Bytes&) {
             EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::T_TPS));
         });
     }

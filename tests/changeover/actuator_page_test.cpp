@@ -1,6 +1,7 @@
 // The actuator test page in the whole program, opened from the home menu's
 // diagnosis function, against the simulated ECU and its actuator tests.
 #include "tests/app/program_fixture.h"
+#include "link/core/prova.h"
 #include "app/reset.h"
 #include "link/request.h"
 #include "link/scheduler.h"
@@ -44,8 +45,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     bool chiusa() const { return !RegistroPagine::istanza().caricata(Pagina::TestAttuatori); }
     // Requests of these services, in order, from the last clear.
@@ -193,7 +194,7 @@ TEST_F(PaginaTestAttuatori, LaCentralinaCheFinisceIlTestRiportaLaPaginaAlRiposo)
     ASSERT_TRUE(loop.runUntil([this] { return pagina->StartStop[0]->isEnabled(); }, 3000));
     EXPECT_FALSE(pagina->StartStop[1]->isEnabled());
     EXPECT_TRUE(pagina->StatoComm->text().isEmpty());
-    EXPECT_TRUE(ListaCiclica.Messaggio[1].empty());
+    EXPECT_TRUE(prova::ListaCiclica().Messaggio[1].empty());
 }
 
 TEST_F(PaginaTestAttuatori, UnTestNelloStatoSbagliatoNonParte)

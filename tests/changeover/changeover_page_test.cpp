@@ -1,6 +1,7 @@
 // The changeover page in the whole program, opened from the home menu's tuning
 // function, against the simulated ECU's blocks C3, D3 and A7.
 #include "app/reset.h"
+#include "link/core/prova.h"
 #include "params/changeover_switch.h"
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
@@ -68,8 +69,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     std::vector<Bytes> scritture() const
     {
@@ -412,7 +413,7 @@ TEST_F(PaginaCommutazione, UnaRispostaPersaAnnullaIlComandoInAttesa)
     ecu->queueFault(sim::Fault(sim::Fault::Silence));
     pagina->clickCommutatore();
     ASSERT_NE(StatoComandoCommutazione(), ComandoCommutazione::Nessuno) << "the command waits for the next reply";
-    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000)) << "the time-out drops the link";
+    ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 5000)) << "the time-out drops the link";
     EXPECT_EQ(StatoComandoCommutazione(), ComandoCommutazione::Nessuno);
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled(); }, 8000)) << "the link comes up again";
     loop.advance(2000);
@@ -440,9 +441,9 @@ TEST_F(PaginaCommutazione, ColCollegamentoGiuLaPaginaNonPrendeModifiche)
     // Watched at every step of the loop.
     auto sorveglio = [&](const std::function<bool()>& fine) {
         return [&, fine] {
-            if (!StatoCollegamento.CollegamentoAttivo && stato().startsWith(collegato) && collegatoSenzaLinea.isEmpty())
+            if (!CollegamentoAttivo() && stato().startsWith(collegato) && collegatoSenzaLinea.isEmpty())
                 collegatoSenzaLinea = stato();
-            if (!StatoCollegamento.CollegamentoAttivo && !StatoCollegamento.PerditaConfermata
+            if (!CollegamentoAttivo() && !PerditaConfermata()
                 && pagina->DatoComm[0]->isEnabled())
                 riscrivibile = true;
             perdita = perdita || RegistroPagine::istanza().caricata(Pagina::OutAgganci);
@@ -453,7 +454,7 @@ TEST_F(PaginaCommutazione, ColCollegamentoGiuLaPaginaNonPrendeModifiche)
     scrivo(0, "15");
     ASSERT_TRUE(loop.runUntil([] { return CodiceRichiesta == 402; }, 3000));
     line.setPeerDropRate(1.0);
-    ASSERT_TRUE(loop.runUntil(sorveglio([] { return !StatoCollegamento.CollegamentoAttivo; }), 5000));
+    ASSERT_TRUE(loop.runUntil(sorveglio([] { return !CollegamentoAttivo(); }), 5000));
     ecu->requests.clear();
     // the wake-up and TesterPresent are answered again, the identification never
     line.setPeerDropRate(0);
@@ -502,7 +503,7 @@ TEST_F(PaginaCommutazione, UnaModificaLaCuiConfermaSiPerdeColCollegamentoRestaUn
         scrivo(5, "1200");
         ASSERT_TRUE(loop.runUntil([] { return CodiceRichiesta == 402; }, 3000));
         line.setPeerDropRate(1.0); // the ECU takes the write, its answer is lost
-        ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000));
+        ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 5000));
         line.setPeerDropRate(0);
         ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 20000));
         loop.advance(1000);
@@ -544,7 +545,7 @@ TEST_F(PaginaCommutazione, DopoLAvvisoDiCollegamentoPersoLaPaginaSiPuoLasciare)
     ASSERT_TRUE(loop.runUntil([] { return !RegistroPagine::istanza().caricata(Pagina::OutAgganci); }, 1000));
     loop.advance(3000);
     EXPECT_TRUE(pagina->isEnabled()) << "the time-outs that follow leave it to the fitter";
-    EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_FALSE(CollegamentoAttivo());
 }
 
 TEST_F(PaginaCommutazione, LaCompensazioneNonPortaConSeUnaRigaRifiutata)

@@ -59,8 +59,9 @@ TEST(LetturaDelBlocco, B6ComeLoLeggeLaPaginaDelSerbatoio)
 
 // The tank table saved into the map image and loaded back, nothing edited,
 // gives the ECU the bytes it sent: a word of 0x8000 (no value, shown 0) is kept
-// in its record and goes back as 00 80, not as 00 00. The image starts as the
-// ECU's copy of its configuration words, which the tank page saves in part only.
+// in its record, shows 0 again and goes back as 00 80, not as 00 00. The image
+// starts as the ECU's copy of its configuration words, which the tank page
+// saves in part only.
 TEST(RoundTrip, TheTankTableThroughTheMapImageGivesBackItsBytes)
 {
     static QTemporaryDir dir;
@@ -75,10 +76,13 @@ TEST(RoundTrip, TheTankTableThroughTheMapImageGivesBackItsBytes)
              parole[recordmappa::ConfigurazioneDispositivi - 1] = std::uint16_t(ConfigSensoreSerbatoio().ValoreLetto);
              parole[recordmappa::ConfigurazioneSensori - 1] = std::uint16_t(ConfigAggiuntivaSerbatoio().ValoreLetto);
              EXPECT_TRUE(writeFileWhole(file, CreoImmagineMappa(parole)));
+             const auto& b6 = ImmagineParametri.ParametriB6.campi;
+             const auto senzaValore = CampiSenzaValore({b6.begin(), b6.end()});
              EXPECT_TRUE(SalvoParametriSerbatoioSuFile(file));
              AzzeroValoriParametri();
              AzzeroDescrittoriParametri();
              EXPECT_TRUE(LeggoParametriSerbatoioDaFile(file, false));
+             MostranoComeLetti(senzaValore);
              return DatiBloccoB6(false);
          },
          [](Bytes b) {

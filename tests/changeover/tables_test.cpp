@@ -1,6 +1,7 @@
 // The changeover table (C3), the tank-level table (B6) and block CD: their
 // conversions, wire forms and map-image records.
 #include "link/scheduler.h"
+#include "link/core/prova.h"
 #include "mapfiles/map_image.h"
 #include "pages/changeover/changeover_continuations.h"
 #include "pages/changeover/changeover_table.h"
@@ -82,7 +83,7 @@ TEST_F(Tabelle, OgniRegolaDiConversioneNeiDueSensi)
     for (const auto& c : casi) {
         SCOPED_TRACE(c.riga);
         EXPECT_DOUBLE_EQ(ValoreCommutazioneDaGrezzo(c.grezzo, c.riga), c.mostrato);
-        StatoCollegamento.CollegamentoAttivo = true;
+        prova::Stato().CollegamentoAttivo = true;
         ImmagineParametri.IndiceMassimoCommutazione = c.riga;
         tab()[c.riga].Valore = c.scritto;
         const Bytes d = DatiBloccoC3(Valori::Correnti);
@@ -106,7 +107,7 @@ TEST_F(Tabelle, UnaRispostaDiDicianoveRigheAccorciaIlBloccoScritto)
 {
     for (auto& p : tab())
         p.Valore = p.ValoreLetto = p.ValoreCopia = p.ValoreMemorizzato = 7;
-    CodiceRichiesta = 400;
+    prova::ImpostoCodice(400);
     EseguoSeguito(InterpretoBloccoParametri(RispostaC3(19, {{0, 12}, {18, 150}})));
     EXPECT_EQ(ImmagineParametri.IndiceMassimoCommutazione, 18);
     EXPECT_EQ(tab()[0].Valore, 12);
@@ -118,19 +119,19 @@ TEST_F(Tabelle, UnaRispostaDiDicianoveRigheAccorciaIlBloccoScritto)
         EXPECT_EQ(tab()[i].ValoreCopia, 0);
         EXPECT_EQ(tab()[i].ValoreMemorizzato, 0);
     }
-    StatoCollegamento.CollegamentoAttivo = true;
+    prova::Stato().CollegamentoAttivo = true;
     MandoParametriCommutazione(codicecommutazione::Tabella, Valori::Correnti, 0, Invio::Avvio);
     EXPECT_EQ(CodaScrittura.Messaggio[0].size(), 2u + 38u);
-    EXPECT_EQ(RichiestaSingola.Codice, 402);
+    EXPECT_EQ(prova::RichiestaSingola().Codice, 402);
     EXPECT_EQ(CodaScrittura.Codice[1], -1);
 }
 
 TEST_F(Tabelle, LaParolaDeiLedSiLeggeSenzaSegnoEIlBit15Resta)
 {
-    CodiceRichiesta = 400;
+    prova::ImpostoCodice(400);
     EseguoSeguito(InterpretoBloccoParametri(RispostaC3(26, {{23, 40000}})));
     EXPECT_EQ(tab()[23].Valore, 40000);
-    CodiceRichiesta = 400;
+    prova::ImpostoCodice(400);
     EseguoSeguito(InterpretoBloccoParametri(RispostaC3(26, {{23, 32768}, {1, 600}})));
     EXPECT_EQ(tab()[23].Valore, 32768);
     EXPECT_EQ(tab()[1].Valore, 78.6);
@@ -146,7 +147,7 @@ TEST_F(Tabelle, ConIlCollegamentoGiuNonSiAccodaNulla)
     MandoParametriCommutazione(codicecommutazione::Tabella, Valori::Correnti, 0, Invio::Avvio);
     EXPECT_EQ(CodaScrittura.Messaggio[0], (Bytes{0x3B, 0x99}));
     EXPECT_EQ(CodaScrittura.Codice[0], 17);
-    EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
+    EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty());
 }
 
 TEST_F(Tabelle, CommutazioneDallImmagineEDiNuovoNellImmagine)

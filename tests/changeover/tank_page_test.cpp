@@ -1,6 +1,7 @@
 // The tank-level page in the whole program, opened from the home menu's tuning
 // function, against the simulated ECU's block B6 and tank reading.
 #include "tests/app/program_fixture.h"
+#include "link/core/prova.h"
 
 #include "ident/configuration.h"
 #include "live/sample.h"
@@ -59,8 +60,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     std::vector<Bytes> scritture() const
     {

@@ -1,6 +1,7 @@
 // The deformation page in the whole program, opened from the home menu,
 // against the simulated ECU.
 #include "app/reset.h"
+#include "link/core/prova.h"
 #include "pages/deformation/deformation_continuations.h"
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
@@ -115,8 +116,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     bool chiusa() const { return !RegistroPagine::istanza().caricata(Pagina::Deformazione); }
     std::vector<Bytes> scritture(std::uint8_t lid) const

@@ -1,6 +1,7 @@
 // The VSR page in the whole program, opened from the home menu, against the
 // simulated ECU.
 #include "tests/app/program_fixture.h"
+#include "link/core/prova.h"
 #include "tests/support/message_answers.h"
 
 #include "app/reset.h"
@@ -24,9 +25,11 @@
 
 #include <qcustomplot.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace gasecu::test {
 namespace {
@@ -88,8 +91,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     // The bytes after 61 AA in the page's channel order.
     static Bytes Blocco(bool completo)
@@ -812,6 +815,46 @@ TEST_F(PaginaVSR, OgniCellaEOgniPuntoDAsseSiRaggiungeESiScriveConITasti)
     attendoFine();
     EXPECT_EQ(VSR.MAP(2).Valore, 700);
     EXPECT_EQ(campo(memoria.blocco(0xD3), 12), 700);
+}
+
+// By the keys alone, each grid (the table, the RPM axis, the M.A.P. axis):
+// Tab into it opens its box on the first cell, and Shift+Tab back into it
+// from the stop after it on its last, the box showing that cell's value.
+TEST_F(PaginaVSR, ShiftTabTornaInUnaGrigliaSullUltimaCella)
+{
+    apro();
+    ASSERT_FALSE(HasFatalFailure());
+    QApplication::setActiveWindow(finestra.get());
+    struct Caso {
+        const char* nome;
+        QTableWidget* griglia;
+        QLineEdit* box;
+        std::function<std::pair<int, int>()> cella; // where the box stands
+        std::pair<int, int> ultima;
+    };
+    const Caso casi[] = {
+        {"the table", pagina->TabPercPetrol, pagina->ModifVSR,
+         [this] { return std::make_pair(pagina->SelezioneTabella.riga, pagina->SelezioneTabella.colonna); }, {3, 7}},
+        {"the RPM axis", pagina->VettoreGiri, pagina->ModifGiri, [this] { return std::make_pair(0, pagina->ColonnaGiri); },
+         {0, 7}},
+        {"the M.A.P. axis", pagina->VettoreMAP, pagina->ModifMAP, [this] { return std::make_pair(pagina->RigaMAP, 0); },
+         {3, 0}},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        pagina->AttivaVSR->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 60 && QApplication::focusWidget() != c.box; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), c.box) << "Tab does not reach it";
+        EXPECT_EQ(c.cella(), std::make_pair(0, 0));
+        QTest::keyClick(c.box, Qt::Key_Tab);
+        QWidget* dopo = QApplication::focusWidget();
+        ASSERT_TRUE(dopo && dopo != c.box);
+        QTest::keyClick(dopo, Qt::Key_Tab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), c.box) << "Shift+Tab from " << dopo->objectName().toStdString();
+        EXPECT_EQ(c.cella(), c.ultima);
+        EXPECT_EQ(c.box->text(), c.griglia->item(c.ultima.first, c.ultima.second)->text().trimmed());
+    }
 }
 
 } // namespace

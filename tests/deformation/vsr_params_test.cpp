@@ -1,5 +1,6 @@
 // The VSR set in the map image, its change check and its table rows.
 #include "pages/deformation/vsr_params.h"
+#include "link/core/prova.h"
 
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
@@ -30,7 +31,7 @@ protected:
     void TearDown() override
     {
         AzzeroEdizione();
-        StatoCollegamento.CollegamentoAttivo = false;
+        prova::Stato().CollegamentoAttivo = false;
     }
     std::filesystem::path file() const { return std::filesystem::path(cartella.path().toStdString()) / "OWLMAPPA.TMP"; }
     void scrivoImmagine(const std::map<int, int>& valori, int parole = 4000)
@@ -166,7 +167,7 @@ TEST_F(ParametriVSR, RigheB5)
     PreparoRigheB5VSR(352, Valori::Letti, pos, 0, 3, Invio::SoloCoda);
     EXPECT_EQ(pos, 1) << "nothing while the link is down";
     EXPECT_TRUE(CodaScrittura.Messaggio[1].empty());
-    StatoCollegamento.CollegamentoAttivo = true;
+    prova::Stato().CollegamentoAttivo = true;
     PreparoRigheB5VSR(352, Valori::Letti, pos, 0, 3, Invio::SoloCoda);
     EXPECT_EQ(pos, 5);
     for (int r = 0; r < 4; ++r) {

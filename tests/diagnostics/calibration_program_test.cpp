@@ -19,7 +19,7 @@ TEST_F(ProgrammaCalibrazione, LIdentificazioneCostruisceLaTabellaDalDatabaseSped
         return;
     EXPECT_EQ(VersioneMinimaDiagnosi, -1);
     QTest::keyClick(home, Qt::Key_F2);
-    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo; }, 5000));
+    ASSERT_TRUE(loop.runUntil([] { return CollegamentoAttivo(); }, 5000));
     loop.advance(1000);
     ASSERT_EQ(ConfigurazioneCentralina.TipoCentralina, "QKS");
     EXPECT_EQ(TabellaDiagnosi[0].Codice, "P1105");

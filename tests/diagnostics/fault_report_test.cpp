@@ -152,7 +152,7 @@ TEST(ReportErrori, FileNonScrivibileLoDiceEFinisceIlReport)
     EXPECT_EQ(b.vista.righe.size(), 3u);
     EXPECT_TRUE(b.vista.pagina);
     b.loop.advance(3000);
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
     EXPECT_EQ(b.conta({0x81}), 0);
 }
 

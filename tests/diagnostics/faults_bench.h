@@ -3,6 +3,7 @@
 // ECU with stored faults, in virtual time, with the shipped English texts and a
 // view that records what the page would show.
 #include "../link_services/link_bench.h"
+#include "link/core/prova.h"
 
 #include "diagnostics/faults_page.h"
 #include "diagnostics/faults_texts.h"
@@ -99,7 +100,7 @@ struct BancoErrori : BancoCollegamento {
         StatoMenu = {};
         avvio();
         EXPECT_TRUE(loop.runUntil(
-            [] { return !ConfigurazioneCentralina.TipoCentralina.isEmpty() && StatoCollegamento.PossoInviare && CodiceRichiesta == -1; },
+            [] { return !ConfigurazioneCentralina.TipoCentralina.isEmpty() && PossoInviare() && CodiceRichiesta == -1; },
             5000));
         Parametri5Baud.MsgSuccessivi = 0.03f; // P3, once the link has read its settings
     }
@@ -122,8 +123,8 @@ struct BancoErrori : BancoCollegamento {
     {
         return loop.runUntil(
             [] {
-                return RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1 && ListaLettura.Indice == -1
-                    && StatoCollegamento.PossoInviare && StatoCollegamento.CollegamentoAttivo;
+                return prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1 && ListaLettura.Indice == -1
+                    && PossoInviare() && CollegamentoAttivo();
             },
             ms);
     }

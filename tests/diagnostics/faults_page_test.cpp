@@ -1,4 +1,5 @@
 #include "faults_bench.h"
+#include "link/core/prova.h"
 
 #include "ident/ecu_name.h"
 #include "link/status.h"
@@ -112,7 +113,7 @@ TEST(PaginaErrori, NessunCodice)
     // A grid with its header row only asks nothing.
     Diagnostica().cambioCella(1);
     Diagnostica().focoGriglia(0);
-    EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
+    EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty());
 }
 
 TEST(PaginaErrori, CancellazioneDopoLaConferma)
@@ -131,7 +132,7 @@ TEST(PaginaErrori, CancellazioneDopoLaConferma)
         PaginaAperta b;
         b.line.clearRecords();
         b.finestra.risposte = {c.risposta};
-        StatoCollegamento.CollegamentoAttivo = c.collegato;
+        prova::Stato().CollegamentoAttivo = c.collegato;
         Diagnostica().cancello();
         b.loop.advance(1000);
         EXPECT_EQ(b.conta(Cancella), c.inviata ? 1 : 0) << c.nome;
@@ -237,7 +238,7 @@ TEST(PaginaErrori, RispostaPersaRiconnetteERileggeTutto)
     b.line.clearRecords();
     b.guasti.silentContextReplies = 1;
     Diagnostica().rileggo(); // the list again, with the first context in the same chain
-    ASSERT_TRUE(b.loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000));
+    ASSERT_TRUE(b.loop.runUntil([] { return !CollegamentoAttivo(); }, 5000));
     EXPECT_FALSE(b.vista.abilitato(C::Cancella));
     EXPECT_TRUE(b.vista.abilitato(C::Esci));
     EXPECT_TRUE(b.vista.pagina);
@@ -272,9 +273,9 @@ TEST(PaginaErrori, RispostaAPaginaChiusaLiberaSoloLaRichiesta)
         const int chiamate = b.vista.chiamate;
         ASSERT_TRUE(b.fine(1000)) << c.nome;
         EXPECT_EQ(b.vista.chiamate, chiamate) << c.nome;
-        EXPECT_FALSE(TimeoutInCorso()->isEnabled()) << c.nome;
+        EXPECT_FALSE(prova::TimeoutInCorso()->isEnabled()) << c.nome;
         b.loop.advance(3000);
-        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo) << c.nome;
+        EXPECT_TRUE(CollegamentoAttivo()) << c.nome;
         EXPECT_EQ(b.conta({0x81}), 0) << c.nome;
     }
 }

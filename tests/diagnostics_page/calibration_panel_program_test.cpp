@@ -3,6 +3,7 @@
 // four-cylinder installation with a MAP sensor), the calibration loaded from a
 // map image in the program folder, the panel driven through its controls.
 #include "tests/app/program_fixture.h"
+#include "link/core/prova.h"
 
 #include "diagnostics/calibration_editing.h"
 #include "diagnostics/calibration_map.h"
@@ -150,8 +151,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     void TearDown() override
     {

@@ -1,6 +1,7 @@
 // The fault-code page in the whole program, opened from the home menu, against
 // the simulated ECU with three stored fault codes.
 #include "tests/app/program_fixture.h"
+#include "link/core/prova.h"
 #include "tests/support/destructive_controls.h"
 
 #include "app/reset.h"
@@ -75,8 +76,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     bool chiesto(const Bytes& richiesta) const
     {
@@ -227,7 +228,7 @@ TEST_F(PaginaErrori, UnaCancellazioneSenzaRispostaSpegneIlClearERilegge)
     RispondoAlMessaggioFault(0);
     pagina->Cancella->click();
     ecu->queueFault(sim::Fault(sim::Fault::Silence)); // the clear itself
-    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 8000)) << "the time-out drops the link";
+    ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 8000)) << "the time-out drops the link";
     ASSERT_EQ(ecu->requests, (std::vector<Bytes>{{0x14, 0xFF, 0x00}}));
     EXPECT_TRUE(pagina->isEnabled());
     EXPECT_FALSE(pagina->Cancella->isEnabled());

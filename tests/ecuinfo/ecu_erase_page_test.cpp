@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpression>
 
 namespace gasecu::test {
 namespace {
@@ -354,12 +353,11 @@ TEST_F(PaginaCancellazione, UnaCancellazioneRifiutataLoDiceSubitoEFinoAlNuovoCol
         apro("QKS");
         if (HasFatalFailure())
             return;
-        const QString passo = LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_69")
-                                  .remove(QRegularExpression(QStringLiteral("[.\\x{2026}\\s]+$")));
-        // the ECU's answer as the status line gives it
+        // the step refused and the ECU's answer as the status line gives them
         const QString parole = c.attesa ? LeggoTestoLingua("SEGNALAZIONI", "CANCELLAZIONE_NON_ESEGUITA").arg("71 02 01")
                                         : TestoCodiceNegativo(c.risposta[2]);
-        const QString rifiuto = LeggoTestoLingua("SEGNALAZIONI", "RIFIUTO_PASSO").arg(passo, parole);
+        const QString rifiuto = LeggoTestoLingua("SEGNALAZIONI", "RIFIUTO_CANCELLAZIONE").arg(parole);
+        ASSERT_TRUE(rifiuto.contains(parole)) << rifiuto.toStdString();
         const QString muta = LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_7");
         const QString collegato = LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_6");
         flash->overrides = {{{0x31, 0x02}, 1, c.risposta}};
@@ -449,7 +447,7 @@ TEST_F(PaginaCancellazione, AnEraseStoppedByASilenceStaysStoppedOverTheNewLink)
         attendo(300);
         ASSERT_EQ(QApplication::focusWidget(), pagina->Cancella);
         if (c.silenzioDa.empty()) {
-            ASSERT_TRUE(finoA([this] { return !StatoCollegamento.PossoInviare && ecu->requests.back() == Bytes{0x3E}; },
+            ASSERT_TRUE(finoA([this] { return !PossoInviare() && ecu->requests.back() == Bytes{0x3E}; },
                               3000));
             ecu->setMute(true);
         } else {
@@ -528,7 +526,7 @@ TEST_F(PaginaCancellazione, GrigiaDalCancellaAlleParoleDellaFineAttraversoIRiavv
                 if (p->Segnalazione->text() == testo("SEGNALAZIONE.0") && fermo())
                     return true;
                 relink += RiaggancioInCorso();
-                if (c.tentativi > 0 && StatoCollegamento.Tentativi >= c.tentativi)
+                if (c.tentativi > 0 && Tentativi() >= c.tentativi)
                     ecu->setMute(false);
                 fitter.campiono(p->isEnabled(), p->Segnalazione->text(), p->Segnalazione->text().isEmpty(),
                                 double(loop.monotonicMicros()) / 1000.0);

@@ -1,8 +1,10 @@
 // The identification and counters page in the whole program, opened from the
 // home menu, against the simulated ECU with its counters and a car behind it.
 #include "tests/ecuinfo/page_fixture.h"
+#include "link/core/prova.h"
 #include "tests/support/message_answers.h"
 #include "tests/support/destructive_controls.h"
+#include "tests/support/qt_events.h"
 
 #include "app/reset.h"
 #include "mapfiles/map_image.h"
@@ -18,6 +20,10 @@
 #include <QFile>
 #include <QFrame>
 #include <QPushButton>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace gasecu::test {
 namespace {
@@ -50,6 +56,8 @@ protected:
         QTest::keyClick(home, Qt::Key_F1, Qt::ShiftModifier);
         pagina = qobject_cast<VisInf*>(RegistroPagine::istanza().pagina(Pagina::VisInf));
         ASSERT_NE(pagina, nullptr) << "the home menu opens the identification page";
+        if (appenaAperta)
+            appenaAperta();
         // the OBD settings are read first, then the identification is polled
         ASSERT_TRUE(loop.runUntil([this] { return conta({0x21, 0xE0}) == 1 && fermo() && pagina->isEnabled(); }, 5000));
         avanzo(1100);
@@ -79,6 +87,8 @@ protected:
     sim::AutoOBD car;
     std::shared_ptr<sim::ContatoriEcu> contatori;
     VisInf* pagina = nullptr;
+    // Run as the page has opened, before its first read.
+    std::function<void()> appenaAperta;
 };
 
 TEST_F(PaginaInfo, ShowsTheEcuAndFollowsIt)
@@ -234,14 +244,14 @@ TEST_F(PaginaInfo, ResetClickedWhileTheLinkIsBusyWaitsForIt)
     apro();
     if (HasFatalFailure())
         return;
-    StatoCollegamento.PossoInviare = false;
+    prova::Stato().PossoInviare = false;
     RisposteMessaggi si;
     si.rispondo(0);
     pagina->CancellaContatoriF->click();
     avanzo(500);
     EXPECT_EQ(conta({0x3B, 0x9B}), 0);
     EXPECT_EQ(pagina->richiestaCancellazione(), 2);
-    StatoCollegamento.PossoInviare = true;
+    prova::Stato().PossoInviare = true;
     ASSERT_TRUE(loop.runUntil([this] { return conta({0x3B, 0x9B}) == 1; }, 3000));
     EXPECT_EQ(conta({0x3B, 0x9C}), 0);
 }
@@ -312,7 +322,7 @@ TEST_F(PaginaInfo, LinkLostWhileEobdIsOffStillRestoresTheSettingsAsFirstRead)
     ASSERT_EQ(car.tipoImpostato, 0);
     ecu->setMute(true);
     avanzo(4000);
-    ASSERT_FALSE(StatoCollegamento.CollegamentoAttivo);
+    ASSERT_FALSE(CollegamentoAttivo());
     ecu->setMute(false);
     ASSERT_TRUE(loop.runUntil([] { return fermo(); }, 15000));
     EXPECT_EQ(conta({0x21, 0xE0}), 2) << "the new link reads the switched-off settings";
@@ -336,6 +346,49 @@ TEST_F(PaginaInfo, IPulsantiCheAzzeranoOSpengonoNonPrendonoMaiITastiDaSoli)
         return;
     ControlliDistruttiviMaiConITasti(pagina, {pagina->CancellaContatori, pagina->CancellaContatoriF, pagina->TastoCOMOBD},
                                      [this](int ms) { avanzo(ms); });
+}
+
+// The page opens with the keys on Exit, its one button that destroys
+// nothing: as it opens, before its first read greys it, once it is back, and
+// after the EOBD panel goes; they never rest on a reset or on EOBD off, and
+// Return then resets nothing.
+TEST_F(PaginaInfo, SiApreConITastiSuEsciMaiSuUnAzzeramento)
+{
+    std::vector<std::string> visti;
+    const auto guardo = [&](const char* quando) {
+        QWidget* f = pagina->window()->focusWidget();
+        visti.push_back(std::string(quando) + ": " + (f ? f->objectName().toStdString() : "nothing"));
+    };
+    appenaAperta = [&] {
+        guardo("opened");
+        for (int i = 0; i < 50 && pagina->isEnabled(); ++i)
+            loop.advance(20);
+        EXPECT_FALSE(pagina->isEnabled()) << "the page is not greyed for its first read";
+    };
+    apro();
+    if (HasFatalFailure())
+        return;
+    QApplication::setActiveWindow(finestra.get());
+    EventiSmaltiti();
+    guardo("read");
+    pagina->TastoCOMOBD->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(pagina->TastoCOMOBD, Qt::Key_Return);
+    ASSERT_TRUE(pagina->DisabCOMOBD->isVisible()) << "Return on EOBD off opens its panel";
+    EventiSmaltiti();
+    QTest::keyClick(pagina->TastoAnnulla, Qt::Key_Return);
+    ASSERT_FALSE(pagina->DisabCOMOBD->isVisible());
+    avanzo(1500);
+    EventiSmaltiti();
+    guardo("panel closed");
+    const std::string esci = pagina->TastoOK->objectName().toStdString();
+    EXPECT_EQ(visti, (std::vector<std::string>{"opened: " + esci, "read: " + esci, "panel closed: " + esci}));
+    // Return where the keys are, Yes to any question: the page is left, nothing reset
+    RisposteMessaggi si;
+    si.rispondo(0);
+    QTest::keyClick(pagina->window()->focusWidget(), Qt::Key_Return);
+    avanzo(1500);
+    EXPECT_EQ(conta({0x3B, 0x9B}) + conta({0x3B, 0x9C}), 0);
+    EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::VisInf));
 }
 
 } // namespace

@@ -51,14 +51,14 @@ TEST_F(CancellazioneERiaggancio, TheLastRefusedSeedsResetOnlyBringsTheLinkBack)
     ASSERT_TRUE(finoA(
         [&] {
             riaggancioDellaCancellazione = riaggancioDellaCancellazione || RiaggancioInCorso();
-            return flash->security.resets == 3 && !StatoCollegamento.CollegamentoAttivo;
+            return flash->security.resets == 3 && !CollegamentoAttivo();
         },
         20000))
         << "the last reset drops the link";
     ASSERT_TRUE(finoA(
         [&] {
             riaggancioDellaCancellazione = riaggancioDellaCancellazione || RiaggancioInCorso();
-            return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare;
+            return CollegamentoAttivo() && PossoInviare();
         },
         20000))
         << "the link back";
@@ -97,7 +97,7 @@ TEST_F(CancellazioneERiaggancio, TheEraseWaitsOverUnansweredAttemptsAfterItsOwnR
             reset = d == Bytes{0x11, 0x01};
         };
         pagina->Cancella->click();
-        ASSERT_TRUE(finoA([] { return StatoCollegamento.Tentativi >= 3; }, 120000)) << "attempts unanswered";
+        ASSERT_TRUE(finoA([] { return Tentativi() >= 3; }, 120000)) << "attempts unanswered";
         ecu->requestWatcher = nullptr;
         ecu->setMute(false);
         ASSERT_TRUE(finoA([&] { return fermo() && !Programmazione.inCorso() && pagina->isEnabled(); }, 120000));

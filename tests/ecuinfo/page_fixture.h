@@ -2,6 +2,7 @@
 // The whole program against the simulated ECU, with what both page tests ask
 // of the link and of the ECU's request log.
 #include "tests/app/program_fixture.h"
+#include "link/core/prova.h"
 
 namespace gasecu::test {
 
@@ -10,8 +11,8 @@ protected:
     // The link up and idle: nothing in flight, sending allowed.
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     // Requests the ECU received equal to this one.
     int conta(const Bytes& richiesta) const

@@ -2,6 +2,7 @@
 // with stand-in pages: what a time-out or a refusal gives back by page code and
 // request code.
 #include "tests/link_services/recovery_bench.h"
+#include "link/core/prova.h"
 
 #include "link_services/negative_responses.h"
 #include "pages/ecuinfo/ecu_erase_page.h"
@@ -38,7 +39,7 @@ TEST(RecuperoPagineInfo, TimeOutByPageCode)
         SCOPED_TRACE(c.nome);
         Banco b;
         CodicePagina = std::uint8_t(c.pagina);
-        CodiceRichiesta = c.codice;
+        prova::ImpostoCodice(c.codice);
         CodaScrittura.Indice = 3;
         CodaScrittura.Codice[0] = 500;
         bool conta = true;
@@ -77,8 +78,8 @@ TEST(RecuperoPagineInfo, RefusalByRequestCode)
         b.avvio();
         ASSERT_TRUE(b.connesso());
         CodicePagina = std::uint8_t(c.pagina);
-        CodiceRichiesta = c.richiesta;
-        StatoCollegamento.PossoInviare = false;
+        prova::ImpostoCodice(c.richiesta);
+        prova::Stato().PossoInviare = false;
         EseguoSeguito(GestiscoRispostaNegativa(c.risposta));
         for (auto& [nome, p] : b.pagine) {
             const bool questa = nome == QLatin1String(c.form);
@@ -90,7 +91,7 @@ TEST(RecuperoPagineInfo, RefusalByRequestCode)
         EXPECT_EQ(p.rifiuti.front(), std::make_pair(c.richiesta, false));
         EXPECT_EQ(CodicePagina == 0, c.chiusa);
         EXPECT_EQ(CodiceRichiesta, -1);
-        EXPECT_TRUE(StatoCollegamento.PossoInviare);
+        EXPECT_TRUE(PossoInviare());
     }
 }
 

@@ -1,6 +1,7 @@
 // The fine-tuning page in the whole program, opened from the home menu,
 // against the simulated gas ECU with its engine and a car behind it.
 #include "app/reset.h"
+#include "link/core/prova.h"
 #include "pages/finetuning/finetuning_continuations.h"
 #include "params/changeover_switch.h"
 #include "tests/support/message_answers.h"
@@ -76,8 +77,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1 &&
-               StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1 &&
+               PossoInviare();
     }
     bool chiusa() const { return !RegistroPagine::istanza().caricata(Pagina::ModiLight); }
     // Requests after the first live block, live polling left out.
@@ -123,7 +124,7 @@ TEST_F(PaginaModiLight, IlBloccoA8AOgniLunghezzaSiLeggeFinDoveArriva)
     if (HasFatalFailure())
         return;
     BloccoAccorciato a8(*ecu, 0xA8);
-    OgniLunghezza(a8, loop, [] { return StatoCollegamento.CollegamentoAttivo; }, [&](const Bytes&, const Bytes&) {
+    OgniLunghezza(a8, loop, [] { return CollegamentoAttivo(); }, [&](const Bytes&, const Bytes&) {
         EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::ModiLight));
     });
 }
@@ -151,7 +152,7 @@ TEST_F(PaginaModiLight, LIngressoLeggeIlModelloMetteLaCentralinaInTaraturaEChied
     motore.stato.giri = 850;
     ASSERT_TRUE(loop.runUntil([this] { return pagina->DatoM[0]->text() == "850"; }, 2000)) << "the live block shows";
     EXPECT_GE(pagina->tempoGraficiLive(), 0);
-    EXPECT_EQ(ListaCiclica.Intervallo, 250);
+    EXPECT_EQ(prova::ListaCiclica().Intervallo, 250);
 }
 
 // The lambda chart is scaled to the probe's millivolts, not to QCustomPlot's
@@ -395,7 +396,7 @@ TEST_F(PaginaModiLight, IlPuntoDiMinimoDigitatoVieneLimitatoEScritto)
     loop.advance(1000);
     EXPECT_EQ(scritture().size(), 1u) << "the same value writes nothing";
     pagina->okErr();
-    EXPECT_TRUE(ListaCiclica.Messaggio[1].empty()) << "the advanced block is no longer polled";
+    EXPECT_TRUE(prova::ListaCiclica().Messaggio[1].empty()) << "the advanced block is no longer polled";
 }
 
 // ---- idle calibration ----------------------------------------------------------

@@ -32,10 +32,11 @@
 #include "ident/configuration.h"
 #include "ident/identification.h"
 #include "link/frames.h"
-#include "link/receiver.h"
+#include "link/core/prova.h"
 #include "link/scheduler.h"
 #include "live/live_blocks.h"
 #include "obd/replies.h"
+#include "link_services/negative_responses.h"
 #include "link_services/recovery.h"
 #include "link_services/session.h"
 #include "params/acknowledgements.h"
@@ -157,7 +158,7 @@ void Preparo()
         ContoGestori();
     auto porta = std::make_unique<PortaFuzz>();
     Linea = porta.get();
-    StatoCollegamento.StatoPorta = std::move(porta);
+    prova::Stato().StatoPorta = std::move(porta);
 }
 
 // The page of an input, loaded by its factory so that the program's observer
@@ -303,16 +304,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ScaricoPagine();
         return 0;
     }
-    CodiceRichiesta = std::int16_t(data[0] | data[1] << 8);
+    prova::ImpostoCodice(std::int16_t(data[0] | data[1] << 8));
     CodicePagina = data[2];
-    StatoCollegamento.FaseCollegamento = int(data[3] & 3) - 1;
-    StatoCollegamento.IdentificazioneInAttesa = (data[3] & 4) != 0;
-    StatoCollegamento.CollegamentoAttivo = (data[3] & 8) != 0;
-    StatoCollegamento.PossoInviare = (data[3] & 16) != 0;
+    prova::Stato().FaseCollegamento = int(data[3] & 3) - 1;
+    prova::Stato().IdentificazioneInAttesa = (data[3] & 4) != 0;
+    prova::Stato().CollegamentoAttivo = (data[3] & 8) != 0;
+    prova::Stato().PossoInviare = (data[3] & 16) != 0;
     IdentificazioneCentralina.IdentificazioneCompleta = (data[3] & 32) != 0;
-    StatoCollegamento.AttesaSessione = (data[3] & 64) != 0;
-    StatoCollegamento.IdentificazioneRicevuta = (data[3] & 128) != 0;
-    StatoCollegamento.RipetizioniRisultati = data[4] & 15;
+    prova::Stato().AttesaSessione = (data[3] & 64) != 0;
+    prova::Stato().IdentificazioneRicevuta = (data[3] & 128) != 0;
+    RipetizioniRisultati = data[4] & 15;
     static const QString tipi[] = {QString(), QStringLiteral("QKS"), QStringLiteral("QKA"), QStringLiteral("C31MY07"),
                                    QStringLiteral("DJX"), QStringLiteral("C31MY10"), QStringLiteral("QKT"), QStringLiteral("LDR")};
     ConfigurazioneCentralina.TipoCentralina = tipi[(data[4] >> 4) & 7];
@@ -339,7 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         StatoProceduraGuidata.ProceduraGuidata = (stato & 16) != 0;
         if (stato & 64)
-            StatoCollegamento.RipetizioniRisultati += 16;
+            RipetizioniRisultati += 16;
     }
 
     // Pieces of the line, each one receive event.
@@ -348,8 +349,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t pezzo = std::min(PezzoRicezione, size - i);
         Linea->attesa.insert(Linea->attesa.end(), data + i, data + i + pezzo);
         i += pezzo;
-        RicevoDallaPorta();
-        if (StatoCollegamento.BufferRicezione.size() > MassimoBufferRicezione)
+        prova::RicevoDallaPorta();
+        if (prova::Stato().BufferRicezione.size() > MassimoBufferRicezione)
             Violazione("the receive buffer grew past its cap");
     }
     // What the handlers armed runs out in virtual time.

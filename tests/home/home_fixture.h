@@ -3,6 +3,7 @@
 // main window and recorded home-page services; the globals the menu uses are
 // reset around each test.
 #include "tests/support/widget_app.h"
+#include "link/core/prova.h"
 #include "ident/identification.h"
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
@@ -107,11 +108,11 @@ protected:
         AzzeroStatoMappe();
         InizializzoColoriMenu();
         TastiFunzioneAttivi = {true, true, true, true};
-        StatoCollegamento.CollegamentoAttivo = false;
-        StatoCollegamento.PossoInviare = false;
-        StatoCollegamento.IdentificazioneInAttesa = false;
-        StatoCollegamento.Tentativi = 0;
-        ListaCiclica = {};
+        prova::Stato().CollegamentoAttivo = false;
+        prova::Stato().PossoInviare = false;
+        prova::Stato().IdentificazioneInAttesa = false;
+        prova::Stato().Tentativi = 0;
+        prova::ListaCiclica() = {};
         ListaLettura = ListaRichieste{};
         Parametri5Baud = {};
         ParametriNXQ = {};

@@ -1,6 +1,7 @@
 // The home page driven offscreen: layout of the option column, clicks, keys,
 // check marks, the exit, file mode and the NXQ edition switch.
 #include "home_fixture.h"
+#include "link/core/prova.h"
 #include "platform/ini_profile.h"
 #include "home/home_page.h"
 #include "link/status.h"
@@ -38,7 +39,7 @@ protected:
     bool aproAttivaSuiServizi()
     {
         TuttoAbilitato();
-        StatoCollegamento.CollegamentoAttivo = true;
+        prova::Stato().CollegamentoAttivo = true;
         apro();
         pagina->activateWindow();
         if (!QTest::qWaitForWindowActive(pagina.get()))
@@ -85,10 +86,10 @@ TEST_F(PaginaHomeTest, IlCaricamentoPreparaTitoloVersioneETesterPresent)
     apro();
     EXPECT_EQ(finestra->titolo(), LeggoTestoLingua("MDISEQF", "CAPTION"));
     EXPECT_EQ(c<QLabel>("Versione")->text(), "Version 3.06 ");
-    EXPECT_EQ(ListaCiclica.Messaggio[0], (Bytes{0x81, 0x91, 0xF1, 0x3E, 0x41}));
-    EXPECT_TRUE(ListaCiclica.Messaggio[1].empty());
-    EXPECT_EQ(ListaCiclica.Intervallo, 700);
-    EXPECT_TRUE(StatoCollegamento.PossoInviare);
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[0], (Bytes{0x81, 0x91, 0xF1, 0x3E, 0x41}));
+    EXPECT_TRUE(prova::ListaCiclica().Messaggio[1].empty());
+    EXPECT_EQ(prova::ListaCiclica().Intervallo, 700);
+    EXPECT_TRUE(PossoInviare());
     EXPECT_TRUE(finestra->abilitata());
     EXPECT_EQ(c<QLabel>("LabFunzione_1")->text(), "&Tuning"); // shown as typed
     EXPECT_EQ(SeqFasato::tag(c("LabFunzione_1")), "T");
@@ -106,7 +107,7 @@ TEST_F(PaginaHomeTest, IlCaricamentoPreparaTitoloVersioneETesterPresent)
 // the home's polling starts free and no answer or time-out is the closed page's.
 TEST_F(PaginaHomeTest, IlCaricamentoFinisceLaRichiestaDellaPaginaChiusa)
 {
-    StatoCollegamento.CollegamentoAttivo = true;
+    prova::Stato().CollegamentoAttivo = true;
     EseguoSeguito(Seguito::Fermo());
     EseguoSeguito(Seguito::Recupero(700)); // the closed page's request, its time-out counting
     ASSERT_EQ(CodiceRichiesta, 700);
@@ -116,7 +117,7 @@ TEST_F(PaginaHomeTest, IlCaricamentoFinisceLaRichiestaDellaPaginaChiusa)
     EXPECT_EQ(CodiceRichiesta, -1) << "the closed page's code left in flight";
     EXPECT_FALSE(TimeoutAttivo()) << "the closed page's time-out left counting";
     EXPECT_TRUE(PossoInviare()) << "the send tick held";
-    EXPECT_EQ(ListaCiclica.Messaggio[0], (Bytes{0x81, 0x91, 0xF1, 0x3E, 0x41}));
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[0], (Bytes{0x81, 0x91, 0xF1, 0x3E, 0x41}));
 }
 
 // The home page shown after a time-out or a stop: the red time-out text in
@@ -142,15 +143,15 @@ TEST_F(PaginaHomeTest, LaRigaDiStatoNonTieneIlTestoDelTimeout)
         pagina.reset();
         ColoroStato(FinestraPrincipale::Campo::Segnalazione, ColoreRosso);
         finestra->scrivoStato(FinestraPrincipale::Campo::Segnalazione, timeout);
-        StatoCollegamento.CollegamentoAttivo = c.attivo;
-        StatoCollegamento.AttesaSessione = c.attesaSessione;
+        prova::Stato().CollegamentoAttivo = c.attivo;
+        prova::Stato().AttesaSessione = c.attesaSessione;
         apro();
         EXPECT_EQ(finestra->testoStato(FinestraPrincipale::Campo::Segnalazione), c.testo);
         if (!c.testo.isEmpty()) {
             EXPECT_EQ(finestra->coloriStato[FinestraPrincipale::Campo::Segnalazione].testo, ColoreNero);
         }
     }
-    StatoCollegamento.AttesaSessione = false;
+    prova::Stato().AttesaSessione = false;
 }
 
 // Laid out before it is first seen (no second paint of the whole window at
@@ -173,7 +174,7 @@ TEST_F(PaginaHomeTest, SiDisponePrimaDiEssereVistaPoiRaccoglieIRidimensionamenti
 TEST_F(PaginaHomeTest, OgniFunzioneMostraLeSueOpzioniSecondoLaDivisione)
 {
     TuttoAbilitato();
-    StatoCollegamento.CollegamentoAttivo = true; // no link start
+    prova::Stato().CollegamentoAttivo = true; // no link start
     apro();
     const struct {
         int funzione;
@@ -203,7 +204,7 @@ TEST_F(PaginaHomeTest, OgniFunzioneMostraLeSueOpzioniSecondoLaDivisione)
 TEST_F(PaginaHomeTest, OpzioneDisabilitataNonSiScegliConMouseNeTastiera)
 {
     TuttoAbilitato();
-    StatoCollegamento.CollegamentoAttivo = true;
+    prova::Stato().CollegamentoAttivo = true;
     StatoMenu.Funzioni[2].Opzioni[2].Abilitata = false; // live data
     apro();
     tasto(Qt::Key_F3); // diagnostics
@@ -245,7 +246,7 @@ TEST_F(PaginaHomeTest, IlMenuRidisegnatoLasciaITastiSullOpzionePremuta)
 TEST_F(PaginaHomeTest, ITastiStannoSulTastoSceltoDelMenu)
 {
     TuttoAbilitato();
-    StatoCollegamento.CollegamentoAttivo = true;
+    prova::Stato().CollegamentoAttivo = true;
     apro();
     QCoreApplication::processEvents();
     EXPECT_EQ(pagina->focusWidget(), c("Funzione_0")) << "at start";
@@ -294,7 +295,7 @@ TEST_F(PaginaHomeTest, LaFunzioneSceltaELeChiaviSonoUnSoloSegno)
 TEST_F(PaginaHomeTest, AcceleratoreDiUnaFunzioneDisabilitataNonProvaLeOpzioni)
 {
     TuttoAbilitato();
-    StatoCollegamento.CollegamentoAttivo = true;
+    prova::Stato().CollegamentoAttivo = true;
     apro();
     tasto(Qt::Key_F3);
     // "&Diagnostics" is D; make an option answer to D too
@@ -324,7 +325,7 @@ TEST_F(PaginaHomeTest, LeLettereDAccessoDelleOpzioniNonSiScontrano)
     for (const char* lingua : {"ITALIANO", "ESPANOL"})
         std::filesystem::copy_file(dati / (std::string(lingua) + ".LFG"), cartella / (std::string(lingua) + ".LFG"));
     FlagEdizione.RVM = true;
-    StatoCollegamento.CollegamentoAttivo = true;
+    prova::Stato().CollegamentoAttivo = true;
     for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
         SCOPED_TRACE(lingua);
         LinguaCorrente = QString::fromLatin1(lingua);
@@ -358,7 +359,7 @@ TEST_F(PaginaHomeTest, LeLettereDAccessoDelleOpzioniNonSiScontrano)
 TEST_F(PaginaHomeTest, SpuntaAccantoAllePagineModificate)
 {
     TuttoAbilitato();
-    StatoCollegamento.CollegamentoAttivo = true;
+    prova::Stato().CollegamentoAttivo = true;
     StatoMenu.PagineModificate[3] = true;
     StatoMenu.PagineModificate[6] = true;
     StatoMenu.Funzioni[1].Opzioni[6].Visibile = false;
@@ -377,7 +378,7 @@ TEST_F(PaginaHomeTest, SpuntaAccantoAllePagineModificate)
 TEST_F(PaginaHomeTest, LUscitaChiedeDiSalvareQuandoUnaMappaECambiata)
 {
     TuttoAbilitato();
-    StatoCollegamento.CollegamentoAttivo = true;
+    prova::Stato().CollegamentoAttivo = true;
     apro();
     tasto(Qt::Key_F2);
     StatoMenu.OpzioneCorrente = 4;
@@ -445,35 +446,35 @@ TEST_F(PaginaHomeTest, LaFunzioneAvviaIlCollegamentoConTesterPresentOgni100ms)
     Parametri5Baud.Tempo_TP = 444;
     apro();
     s.impostoMappeLette(true);
-    StatoCollegamento.Tentativi = 3;
+    prova::Stato().Tentativi = 3;
     tasto(Qt::Key_F2);
-    EXPECT_EQ(ListaCiclica.Intervallo, 100);
-    EXPECT_EQ(ListaCiclica.Timeout, 444);
+    EXPECT_EQ(prova::ListaCiclica().Intervallo, 100);
+    EXPECT_EQ(prova::ListaCiclica().Timeout, 444);
     EXPECT_EQ(ListaLettura.Indice, -1);
-    EXPECT_EQ(StatoCollegamento.Tentativi, 0);
+    EXPECT_EQ(Tentativi(), 0);
     EXPECT_FALSE(s.mappeLette());
-    ASSERT_TRUE(InvioMessaggio);
-    EXPECT_TRUE(InvioMessaggio->isEnabled());
-    EXPECT_EQ(InvioMessaggio->interval(), 50);
+    ASSERT_TRUE(prova::InvioMessaggio());
+    EXPECT_TRUE(prova::InvioMessaggio()->isEnabled());
+    EXPECT_EQ(prova::InvioMessaggio()->interval(), 50);
 
     // utilities: no link start; in file mode functions only build the file column
-    InvioMessaggio->setEnabled(false);
+    prova::InvioMessaggio()->setEnabled(false);
     tasto(Qt::Key_F4);
-    EXPECT_FALSE(InvioMessaggio->isEnabled());
+    EXPECT_FALSE(prova::InvioMessaggio()->isEnabled());
     s.impostoModoFile(true);
     tasto(Qt::Key_F1);
-    EXPECT_FALSE(InvioMessaggio->isEnabled());
+    EXPECT_FALSE(prova::InvioMessaggio()->isEnabled());
 
     // the home page loaded again keeps the link alive at Distanza_TP
     pagina.reset();
     apro();
-    EXPECT_EQ(ListaCiclica.Intervallo, Parametri5Baud.Distanza_TP);
+    EXPECT_EQ(prova::ListaCiclica().Intervallo, Parametri5Baud.Distanza_TP);
 }
 
 TEST_F(PaginaHomeTest, CambioFunzioneConMappeNonSalvate)
 {
     TuttoAbilitato();
-    StatoCollegamento.CollegamentoAttivo = true;
+    prova::Stato().CollegamentoAttivo = true;
     apro();
     tasto(Qt::Key_F1);
     EXPECT_EQ(s.cancellazioni, 1); // maps not read: work files go
@@ -510,7 +511,7 @@ TEST_F(PaginaHomeTest, OpzioniDiTaraturaOffertaDiSalvataggio)
         {{2}, 5, true, false, "apro"},   {{2}, 5, true, true, "salva"},   {{}, 12, false, false, "apro"},
     };
     TuttoAbilitato();
-    StatoCollegamento.CollegamentoAttivo = true;
+    prova::Stato().CollegamentoAttivo = true;
     apro();
     tasto(Qt::Key_F2);
     for (const auto& k : casi) {
@@ -543,7 +544,7 @@ TEST_F(PaginaHomeTest, OpzioniDiTaraturaOffertaDiSalvataggio)
     EXPECT_FALSE(pagina->isEnabled());
     // link down: nothing
     pagina->setEnabled(true);
-    StatoCollegamento.CollegamentoAttivo = false;
+    prova::Stato().CollegamentoAttivo = false;
     pagina->clickOpzione(0);
     EXPECT_EQ(s.lettureMappa, 1);
 }
@@ -553,14 +554,14 @@ TEST_F(PaginaHomeTest, OpzioniDiProgrammazioneDiagnosiEUtilita)
     TuttoAbilitato();
     apro();
     pagina->clickOpzione(0); // no function selected
-    StatoCollegamento.CollegamentoAttivo = true;
+    prova::Stato().CollegamentoAttivo = true;
     tasto(Qt::Key_F1);
     pagina->clickOpzione(0);
     EXPECT_EQ(s.scelte, std::vector<int>{0});
-    StatoCollegamento.IdentificazioneInAttesa = true;
+    prova::Stato().IdentificazioneInAttesa = true;
     pagina->clickOpzione(1);
     EXPECT_EQ(s.guidate, 0);
-    StatoCollegamento.IdentificazioneInAttesa = false;
+    prova::Stato().IdentificazioneInAttesa = false;
     pagina->clickOpzione(1);
     EXPECT_EQ(s.guidate, 1);
 
@@ -588,27 +589,27 @@ TEST_F(PaginaHomeTest, OpzioniDiProgrammazioneDiagnosiEUtilita)
     pagina->clickOpzione(4);
     EXPECT_EQ(s.pagine, QStringList({"UpLoad", "Par5Baud"}));
     // utilities 0 with the link down starts it at Distanza_TP
-    StatoCollegamento.CollegamentoAttivo = false;
-    InvioMessaggio->setEnabled(false);
+    prova::Stato().CollegamentoAttivo = false;
+    prova::InvioMessaggio()->setEnabled(false);
     s.impostoMappeLette(true);
     pagina->clickOpzione(1);
-    EXPECT_EQ(ListaCiclica.Intervallo, Parametri5Baud.Distanza_TP);
-    EXPECT_TRUE(InvioMessaggio->isEnabled());
+    EXPECT_EQ(prova::ListaCiclica().Intervallo, Parametri5Baud.Distanza_TP);
+    EXPECT_TRUE(prova::InvioMessaggio()->isEnabled());
     EXPECT_TRUE(s.mappeLette());
     EXPECT_EQ(s.pagine.size(), 2);
 
     // an option whose page this program lacks neither stops the link nor opens anything
-    StatoCollegamento.CollegamentoAttivo = true;
-    InvioMessaggio->setEnabled(true);
+    prova::Stato().CollegamentoAttivo = true;
+    prova::InvioMessaggio()->setEnabled(true);
     s.nonCostruite = {Pagina::CreaDisco};
     pagina->setEnabled(true);
     pagina->clickOpzione(6);
-    EXPECT_TRUE(InvioMessaggio->isEnabled());
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(prova::InvioMessaggio()->isEnabled());
+    EXPECT_TRUE(CollegamentoAttivo());
     EXPECT_EQ(s.pagine.size(), 2);
     s.nonCostruite.clear();
     pagina->clickOpzione(6);
-    EXPECT_FALSE(InvioMessaggio->isEnabled());
+    EXPECT_FALSE(prova::InvioMessaggio()->isEnabled());
     EXPECT_EQ(s.pagine.back(), QStringLiteral("CreaDisco"));
 }
 
@@ -616,7 +617,7 @@ TEST_F(PaginaHomeTest, PassaggioDelMouseDipingeGliStati)
 {
     TuttoAbilitato();
     StatoMenu.Funzioni[3].Abilitata = false;
-    StatoCollegamento.CollegamentoAttivo = true;
+    prova::Stato().CollegamentoAttivo = true;
     apro();
     muovo(c("LabFunzione_0"));
     EXPECT_EQ(immagine("Funzione_0"), "TastoMainSel_VTR");
@@ -666,7 +667,7 @@ TEST_F(PaginaHomeTest, SelettoreNXQCambiaEdizione)
 {
     FlagEdizione.NXQ = true;
     TuttoAbilitato();
-    StatoCollegamento.CollegamentoAttivo = true;
+    prova::Stato().CollegamentoAttivo = true;
     apro();
     EXPECT_TRUE(c("fraNXQ")->isVisible());
     EXPECT_TRUE(c<QRadioButton>("optVer_0")->isChecked());
@@ -684,7 +685,7 @@ TEST_F(PaginaHomeTest, SelettoreNXQCambiaEdizione)
     EXPECT_EQ(ParametriNXQ.CentralinaScelta, 1);
     EXPECT_EQ(finestra->titolo(), LeggoTestoLingua("MDISEQF", "CAPTIONVESTOL"));
     EXPECT_EQ(StatoMenu.FunzioneCorrente, -1);
-    EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_FALSE(CollegamentoAttivo());
     loop.advance(20);
     EXPECT_TRUE(c("LogoVestol")->isVisible());
     EXPECT_FALSE(c("LogoFG")->isVisible());

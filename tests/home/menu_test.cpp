@@ -1,6 +1,7 @@
 // The menu's plain rules: accelerator letters, the option column split, the
 // button states, the reset of the menu and the file-mode column.
 #include "home_fixture.h"
+#include "link/core/prova.h"
 #include "home/menu_enabling.h"
 #include "shell/editions.h"
 #include "shell/menu_state.h"
@@ -183,7 +184,7 @@ TEST_F(AbilitazioneMenuTest, AzzeramentoPerModoFileEdizioneECodiceCentralina)
         s.impostoModoFile(c.modoFile);
         s.codice = QString::fromLatin1(c.codice);
         s.impostoMappeLette(true);
-        StatoCollegamento.CollegamentoAttivo = true;
+        prova::Stato().CollegamentoAttivo = true;
         CodicePagina = 7;
         StatoMenu.FunzioneCorrente = 2;
         StatoMenu.OpzioneCorrente = 3;
@@ -193,7 +194,7 @@ TEST_F(AbilitazioneMenuTest, AzzeramentoPerModoFileEdizioneECodiceCentralina)
         EXPECT_EQ(StatoMenu.FunzioneCorrente, -1);
         EXPECT_EQ(StatoMenu.OpzioneCorrente, 3);
         EXPECT_EQ(CodicePagina, 0);
-        EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_FALSE(CollegamentoAttivo());
         EXPECT_FALSE(s.mappeLette());
         for (bool m : StatoMenu.PagineModificate)
             EXPECT_FALSE(m);

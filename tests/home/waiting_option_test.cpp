@@ -1,12 +1,13 @@
 // An option chosen while the link its column asked for comes up: greyed only
 // because the ECU is not yet known, it is taken, said on the status line, and
-// opens once the ECU is identified; a link that fails or an ECU that does not
-// offer it is said too; another column lets it go. The column's buttons keep
-// their places from the first paint to the identified ECU.
+// opens once the ECU is identified; a link that fails (until it is up again)
+// or an ECU that does not offer it is said too; another column lets it go.
+// The column's buttons keep their places from the first paint to the
+// identified ECU.
 #include "home_fixture.h"
 #include "home/home_page.h"
 #include "ident/configuration.h"
-#include "link/init.h"
+#include "link/core/prova.h"
 
 #include <QTest>
 
@@ -51,9 +52,9 @@ protected:
     // menu flags set, the home menu drawn again.
     void identifico(const std::function<void()>& menuDellaCentralina)
     {
-        StatoCollegamento.CollegamentoAttivo = true;
-        StatoCollegamento.IdentificazioneInAttesa = false;
-        StatoCollegamento.IdentificazioneRicevuta = true;
+        prova::Stato().CollegamentoAttivo = true;
+        prova::Stato().IdentificazioneInAttesa = false;
+        prova::Stato().IdentificazioneRicevuta = true;
         menuDellaCentralina();
         RidisegnoMenuHome();
         attendo(100);
@@ -136,13 +137,13 @@ TEST_P(OpzioneNellaColonnaCheSiCollega, SiApreAppenaIdentificataOLaRigaDiStatoDi
         tasto(Qt::Key_F2);
     tasto(k.colonna);
     const auto fermo = [&] {
-        if (k.esito != Esito::Fallita && InvioMessaggio)
-            InvioMessaggio->setEnabled(false); // the ECU silent: the link stands where the case puts it
+        if (k.esito != Esito::Fallita && prova::InvioMessaggio())
+            prova::InvioMessaggio()->setEnabled(false); // the ECU silent: the link stands where the case puts it
     };
     fermo();
     if (k.link == Link::SuNonIdentificata) {
-        StatoCollegamento.CollegamentoAttivo = true;
-        StatoCollegamento.IdentificazioneInAttesa = true;
+        prova::Stato().CollegamentoAttivo = true;
+        prova::Stato().IdentificazioneInAttesa = true;
     }
     tasto(k.opzione, Qt::ShiftModifier);
     fermo();
@@ -152,15 +153,22 @@ TEST_P(OpzioneNellaColonnaCheSiCollega, SiApreAppenaIdentificataOLaRigaDiStatoDi
     EXPECT_TRUE(finestra->messaggi.empty());
 
     switch (k.esito) {
-    case Esito::Aperta:
+    case Esito::Aperta: {
+        // the ECU answers: the line its identification writes stays, over the
+        // rest of the wait and once the option has opened
+        const QString centralina = QStringLiteral("QKS : 41260001 - QKS01012001");
+        finestra->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, centralina);
+        attendo(300);
+        EXPECT_EQ(riga1(), centralina);
         identifico(TutteOfferte);
         EXPECT_TRUE(k.aperta(s)) << "opens once the ECU is identified";
-        EXPECT_NE(riga1(), testo("OPZIONE_IN_ATTESA"));
+        EXPECT_EQ(riga1(), centralina);
         break;
+    }
     case Esito::Fallita: {
         // the link's own attempts fail: no port answers in this fixture
-        ASSERT_TRUE(InvioMessaggio);
-        InvioMessaggio->setEnabled(true);
+        ASSERT_TRUE(prova::InvioMessaggio());
+        prova::InvioMessaggio()->setEnabled(true);
         for (int t = 0; t < 60000 && riga1() == testo("OPZIONE_IN_ATTESA"); t += 100)
             attendo(100);
         const QString nome = LeggoTestoLingua(QStringLiteral("SeqFasato"),
@@ -173,9 +181,19 @@ TEST_P(OpzioneNellaColonnaCheSiCollega, SiApreAppenaIdentificataOLaRigaDiStatoDi
             attendo(100);
             EXPECT_EQ(riga1(), detto);
         }
-        // a late identification opens nothing the fitter has given up
-        InvioMessaggio->setEnabled(false);
+        // The ECU answers at the next attempt: the line its identification
+        // writes is never written over, and once the link is up the words go;
+        // a late identification opens nothing the fitter has given up.
+        prova::InvioMessaggio()->setEnabled(false);
+        const QString centralina = QStringLiteral("QKS : 41260001 - QKS01012001");
+        finestra->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, centralina);
+        attendo(300);
+        EXPECT_EQ(riga1(), centralina);
+        finestra->scrivoStato(FinestraPrincipale::Campo::Segnalazione1, detto);
         identifico(TutteOfferte);
+        EXPECT_NE(riga1(), detto) << "the words stayed with the link back";
+        attendo(1000);
+        EXPECT_NE(riga1(), detto);
         EXPECT_FALSE(k.aperta(s));
         break;
     }
@@ -190,8 +208,8 @@ TEST_P(OpzioneNellaColonnaCheSiCollega, SiApreAppenaIdentificataOLaRigaDiStatoDi
         break;
     case Esito::AltraColonna:
         tasto(k.colonna == Qt::Key_F3 ? Qt::Key_F2 : Qt::Key_F3);
-        if (InvioMessaggio)
-            InvioMessaggio->setEnabled(false);
+        if (prova::InvioMessaggio())
+            prova::InvioMessaggio()->setEnabled(false);
         EXPECT_NE(riga1(), testo("OPZIONE_IN_ATTESA"));
         identifico(TutteOfferte);
         EXPECT_FALSE(k.aperta(s)) << "the other column's choice lets it go";
@@ -208,8 +226,8 @@ TEST_F(OpzioneInAttesaTest, LaColonnaNonCambiaPostoQuandoLaCentralinaSiCollega)
 {
     apro();
     tasto(Qt::Key_F2);
-    if (InvioMessaggio)
-        InvioMessaggio->setEnabled(false);
+    if (prova::InvioMessaggio())
+        prova::InvioMessaggio()->setEnabled(false);
     std::map<int, QRect> prima;
     for (int i = 0; i < 14; ++i)
         if (opz(i)->isVisible())

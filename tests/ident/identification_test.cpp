@@ -1,6 +1,6 @@
 #include "link_bench.h"
 
-#include "link/baud.h"
+#include "link/core/prova.h"
 #include "shell/language.h"
 
 using namespace gasecu;
@@ -109,14 +109,14 @@ TEST(Identification, ACutReplyChangesNothingAndTheTimeOutRecovers)
         SCOPED_TRACE(lunghezza);
         BancoCollegamento b("");
         IdentificazioneCentralina.CodiceCentralina = CampoFisso("41260001", 14);
-        CodiceRichiesta = 1;
+        prova::ImpostoCodice(1);
         EseguoSeguito(LeggoIdentificazioneCentralina(Risposta(lunghezza, {})));
         EXPECT_EQ(IdentificazioneCentralina.CodiceCentralina.trimmed(), "41260001");
         EXPECT_EQ(IdentificazioneCentralina.CodiceCentralinaPrecedente, "");
-        EXPECT_FALSE(StatoCollegamento.IdentificazioneRicevuta);
+        EXPECT_FALSE(prova::Stato().IdentificazioneRicevuta);
         EXPECT_EQ(CodiceRichiesta, 1);
-        EXPECT_TRUE(TimeoutInCorso()->isEnabled());
-        EXPECT_EQ(TimeoutInCorso()->interval(), 200);
+        EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
+        EXPECT_EQ(prova::TimeoutInCorso()->interval(), 200);
     }
 }
 
@@ -256,9 +256,9 @@ TEST(Connection, ConnectionTextShowsRateAndPause)
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.atteso);
         LinguaCorrente = QString::fromLatin1(c.lingua);
-        StatoCollegamento.VelocitaLavoro = c.baud;
+        prova::Stato().VelocitaLavoro = c.baud;
         Parametri5Baud.MsgSuccessivi = c.pausa;
-        EXPECT_EQ(CreoTestoConnessione(), QString::fromUtf8(c.atteso));
+        EXPECT_EQ(prova::CreoTestoConnessione(), QString::fromUtf8(c.atteso));
     }
     LinguaCorrente.clear();
 }

@@ -1,5 +1,6 @@
 // The installation blocks as the ECU receives them and the change test.
 #include "ident/configuration.h"
+#include "link/core/prova.h"
 #include "link/scheduler.h"
 #include "pages/installation/installation_blocks.h"
 #include "pages/installation/installation_params.h"
@@ -102,7 +103,7 @@ TEST_F(Blocchi, LaCodaSiAvviaSoloDallUltimoBuilder)
 {
     PreparoScritturaImpiantoB4(Valori::Correnti, 0, Invio::SoloCoda, CodiceScrittura);
     PreparoScritturaImpiantoC5(Valori::Correnti, 1, Invio::SoloCoda, CodiceScrittura);
-    EXPECT_EQ(RichiestaSingola.Messaggio, Bytes{}) << "nothing sent before the last entry";
+    EXPECT_EQ(prova::RichiestaSingola().Messaggio, Bytes{}) << "nothing sent before the last entry";
     PreparoScritturaIniettori(Valori::Correnti, 2, Invio::Avvio, CodiceScrittura);
     EXPECT_EQ(CodaScrittura.Messaggio[0][1], 0xB4);
     EXPECT_EQ(CodaScrittura.Messaggio[1][1], 0xC5);
@@ -110,8 +111,8 @@ TEST_F(Blocchi, LaCodaSiAvviaSoloDallUltimoBuilder)
     EXPECT_EQ(CodaScrittura.Codice[2], 421);
     EXPECT_EQ(CodaScrittura.Codice[3], -1);
     EXPECT_EQ(CodaScrittura.Indice, 0);
-    EXPECT_EQ(RichiestaSingola.Messaggio, CodaScrittura.Messaggio[0]);
-    RichiestaSingola = {};
+    EXPECT_EQ(prova::RichiestaSingola().Messaggio, CodaScrittura.Messaggio[0]);
+    prova::RichiestaSingola() = {};
 }
 
 TEST_F(Blocchi, IlTestDelleModificheVedeOgniGruppo)

@@ -2,6 +2,7 @@
 // scripts/run starts), in each shipped language: every list shows the
 // ECU's setting.
 #include "tests/app/program_fixture.h"
+#include "link/core/prova.h"
 
 #include "mapfiles/map_image.h"
 #include "pages/installation/installation_page.h"
@@ -32,8 +33,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     std::unique_ptr<sim::CentralinaDimostrativa> centralina;
     QString lingua_ = LinguaCorrente;

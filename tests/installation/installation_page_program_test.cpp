@@ -1,6 +1,7 @@
 // The installation page in the whole program, opened from the home menu,
 // against the simulated gas ECU.
 #include "tests/support/message_answers.h"
+#include "link/core/prova.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/short_blocks.h"
 
@@ -20,6 +21,7 @@
 #include "sim/sim_installation.h"
 #include "sim/sim_live.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -28,6 +30,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -159,8 +162,8 @@ protected:
     std::map<int, int> mappa;           // records of the map image
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     bool chiusa() { return !RegistroPagine::istanza().caricata(Pagina::T_Impianto); }
     double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
@@ -305,7 +308,7 @@ TEST_F(PaginaImpianto, UnaScritturaSenzaRispostaVaInCentralinaAlRitorno)
     rispondo({Si});
     ecu->queueFault(sim::Fault(sim::Fault::Silence));
     pagina->Esci->click();
-    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 8000)) << "the time-out drops the link";
+    ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 8000)) << "the time-out drops the link";
     EXPECT_FALSE(chiusa());
     ASSERT_EQ(memoria.scritture.size(), 1u) << "the write the ECU did not answer";
     const Bytes persa = memoria.scritture[0];
@@ -381,7 +384,7 @@ TEST_P(CadutaImpianto, LaModificaInMemoriaSopravviveAllaRilettura)
         ASSERT_EQ(CilindrataMotore().Valore, 1800) << "Return enters the displacement";
     }
     ecu->setMute(true);
-    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 10000)) << "the time-out drops the link";
+    ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 10000)) << "the time-out drops the link";
     Bytes ora = c5;
     if (c.cambiataInCentralina) {
         Parola(ora, 5, c.cambiataInCentralina);
@@ -465,7 +468,7 @@ protected:
     {
         const std::size_t da = ecu->requests.size();
         return loop.runUntil([this, da] {
-            return StatoCollegamento.PossoInviare && CodiceRichiesta == -1
+            return PossoInviare() && CodiceRichiesta == -1
                 && std::any_of(ecu->requests.begin() + std::ptrdiff_t(std::min(da, ecu->requests.size())), ecu->requests.end(),
                                [](const Bytes& q) { return q == Bytes{0x21, 0xA6}; });
         }, 5000);
@@ -491,7 +494,7 @@ TEST_P(AspettoDopoCaduta, LaRiletturaLasciaIControlliComePrima)
         << "the petrol pressure sensor is the RVM's to choose";
 
     ecu->setMute(true);
-    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 10000)) << "the time-out drops the link";
+    ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 10000)) << "the time-out drops the link";
     const std::size_t daRitorno = ecu->requests.size();
     ecu->setMute(false);
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 30000))
@@ -861,7 +864,7 @@ TEST_F(PaginaImpianto, InModoFileSalvaEChiudeSenzaScrivere)
     EXPECT_TRUE(pagina->isEnabled());
     EXPECT_EQ(pagina->Cilindrata->text(), "1800") << "the page shows the map image";
     EXPECT_EQ(pagina->SensoriP1TGAS->currentData().toInt(), 1);
-    EXPECT_TRUE(RichiestaSingola.Messaggio.empty()) << "no read without the ECU";
+    EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty()) << "no read without the ECU";
     scelgo(pagina->NCilindri, 0);
     rispondo({Si});
     pagina->Esci->click();
@@ -894,7 +897,7 @@ TEST_P(FuoriLinea, LaPaginaComeLaLasciaIlCaricamento)
     if (HasFatalFailure())
         return;
     loop.advance(1000);
-    EXPECT_TRUE(RichiestaSingola.Messaggio.empty()) << "no read without the ECU";
+    EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty()) << "no read without the ECU";
     ASSERT_FALSE(pagina->PWMPompa->isHidden());
     EXPECT_EQ(pagina->PWMPompa->isEnabled(), c.pwm);
     EXPECT_EQ(pagina->SensoriP1TGAS->currentData().toInt(), 1);
@@ -1133,34 +1136,74 @@ TEST_F(PaginaImpianto, SenzaSensoreP1SiDiceIlPercheENonSiScrive)
 }
 
 // Text pasted into a number box (Ctrl+V, the middle button, the box's menu)
-// goes through the key filter of typed text.
+// goes through the key filter of typed text: its first line, and the whole of
+// what the filter lets through within the box's typing limit or none of it.
 TEST_F(PaginaImpianto, IlTestoIncollatoPassaPerLoStessoFiltroDelTestoScritto)
 {
     apro();
     if (HasFatalFailure())
         return;
+    enum class Via { CtrlV, Menu, TastoCentrale };
+    struct Caso {
+        const char* nome;
+        Via via;
+        bool iniettore; // the injector's delay (decimals, 9 at most), not the displacement (8)
+        const char* copiato;
+        const char* dopo;
+    };
+    const Caso casi[] = {
+        {"the digits only", Via::CtrlV, false, "abc1800 -x", "1800"},
+        {"decimals and a leading minus, as typed", Via::CtrlV, true, "x1,5.3ms", "1.53"},
+        {"the menu's Paste, the digits only", Via::Menu, false, "abc1800 -x", "1800"},
+        {"the menu's Paste, decimals", Via::Menu, true, "x1,5.3ms", "1.53"},
+        {"the middle button, the digits only", Via::TastoCentrale, false, "abc12000", "12000"},
+        {"nine digits into eight", Via::CtrlV, false, "123456789", ""},
+        {"eight digits with letters between", Via::CtrlV, false, "1a2b3c4d5e6f7g8h", "12345678"},
+        {"nine digits into eight, from the menu", Via::Menu, false, "123456789", ""},
+        {"the first line of two", Via::CtrlV, false, "2500\n1600", "2500"},
+    };
     QClipboard* appunti = QGuiApplication::clipboard();
-    QLineEdit* c = pagina->Cilindrata;
-    c->clear();
-    appunti->setText("abc1800 -x");
-    QTest::keyClick(c, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(c->text(), "1800") << "the digits only";
-    QFocusEvent fuori(QEvent::FocusOut);
-    QApplication::sendEvent(c, &fuori);
-    EXPECT_EQ(CilindrataMotore().Valore, 1800);
-    // Decimals and a leading minus in an injector box, as typed.
     pagina->AvanzateIniettore->click();
-    QLineEdit* ritardo = pagina->ParInj[20];
-    ritardo->clear();
-    appunti->setText("x1,5.3ms");
-    QTest::keyClick(ritardo, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(ritardo->text(), "1.53");
-    if (appunti->supportsSelection()) {
-        c->clear();
-        appunti->setText("abc12000", QClipboard::Selection);
-        QTest::mouseClick(c, Qt::MiddleButton);
-        EXPECT_EQ(c->text(), "12000");
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        if (c.via == Via::TastoCentrale && !appunti->supportsSelection())
+            continue;
+        QLineEdit* box = c.iniettore ? pagina->ParInj[20] : pagina->Cilindrata;
+        box->clear();
+        switch (c.via) {
+        case Via::CtrlV:
+            appunti->setText(QString::fromLatin1(c.copiato));
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            break;
+        case Via::Menu: {
+            appunti->setText(QString::fromLatin1(c.copiato));
+            // its Paste, by the words Qt gives it, chosen
+            QTimer::singleShot(0, [] {
+                if (QWidget* menu = QApplication::activePopupWidget()) {
+                    for (QAction* a : menu->actions())
+                        if (a->text().section(QLatin1Char('\t'), 0, 0) == QLatin1String("&Paste"))
+                            a->trigger();
+                    menu->close();
+                }
+            });
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(box, &menu);
+            break;
+        }
+        case Via::TastoCentrale:
+            appunti->setText(QString::fromLatin1(c.copiato), QClipboard::Selection);
+            QTest::mouseClick(box, Qt::MiddleButton);
+            break;
+        }
+        EXPECT_EQ(box->text().toStdString(), c.dopo);
     }
+    // the value pasted is the one taken
+    appunti->setText(QStringLiteral("abc1800 -x"));
+    pagina->Cilindrata->clear();
+    QTest::keyClick(pagina->Cilindrata, Qt::Key_V, Qt::ControlModifier);
+    QFocusEvent fuori(QEvent::FocusOut);
+    QApplication::sendEvent(pagina->Cilindrata, &fuori);
+    EXPECT_EQ(CilindrataMotore().Valore, 1800);
 }
 
 // The simulated ECU's own blocks (all 0): a P1-TGAS code the list does not

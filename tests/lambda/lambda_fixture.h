@@ -2,6 +2,7 @@
 // The lambda-probe page in the whole program, opened from the home menu,
 // against the simulated ECU (its block store and a running engine) in virtual time.
 #include "tests/support/message_answers.h"
+#include "link/core/prova.h"
 #include "tests/app/program_fixture.h"
 
 #include "app/reset.h"
@@ -93,8 +94,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     bool chiusa() const { return !RegistroPagine::istanza().caricata(Pagina::T_Lambda); }
     std::vector<Bytes> richieste() const { return ecu->requests; }

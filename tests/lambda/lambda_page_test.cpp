@@ -1,6 +1,7 @@
 // The lambda-probe page through the whole program: what it reads and shows,
 // what its option clicks write, and how it is left.
 #include "lambda_fixture.h"
+#include "link/core/prova.h"
 
 #include "diagnostics/diagnosis_table.h"
 #include "pages/lambda/lambda_continuations.h"
@@ -487,7 +488,7 @@ TEST_F(PaginaLambda, InModoFileSalvaEChiudeSenzaLeggereNeScrivere)
     EXPECT_EQ(record(260), 8);
     loop.advance(1000);
     EXPECT_TRUE(scrittureBA().empty());
-    EXPECT_TRUE(RichiestaSingola.Messaggio.empty()) << "no write left for a later session";
+    EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty()) << "no write left for a later session";
 
     // A map image cut short before the probe records is refused whole.
     parole.resize(200);

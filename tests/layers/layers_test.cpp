@@ -28,6 +28,7 @@ struct Libreria {
     const char* nome;
     int strato;
     Genere genere;
+    const char* parteDi = nullptr; // the library this target builds a part of
 };
 
 // The table of docs/ARCHITECTURE.md, row by row (the test below keeps the two alike).
@@ -36,6 +37,9 @@ const Libreria Strati[] = {
     {"gasecu_svg", 0, Genere::Finestre},
     {"gasecu_shell", 1, Genere::Base},
     {"gasecu_link", 2, Genere::Base},
+    {"gasecu_link_comune", 2, Genere::Base, "gasecu_link"},
+    {"gasecu_link_nucleo", 2, Genere::Base, "gasecu_link"},
+    {"gasecu_link_prova", 2, Genere::Base, "gasecu_link"},
     {"gasecu_shell_ui", 2, Genere::Finestre},
     {"gasecu_chart_look", 2, Genere::Finestre},
     {"gasecu_sensordb", 3, Genere::Base},
@@ -131,6 +135,13 @@ const Libreria* Cerco(const std::string& nome)
     return nullptr;
 }
 
+// The library a target belongs to: itself, or the one it builds a part of.
+std::string Intera(const std::string& nome)
+{
+    const Libreria* l = Cerco(nome);
+    return l && l->parteDi ? l->parteDi : nome;
+}
+
 bool ConFinestre(Genere g) { return g == Genere::Finestre || g == Genere::Pagina; }
 bool DiPagina(Genere g) { return g == Genere::Pagina || g == Genere::RighePagina; }
 
@@ -160,7 +171,7 @@ std::map<std::string, Proprieta> FileDelleLibrerie(const fs::path& src,
     const std::regex bersaglio(R"((add_library|add_executable|target_sources)\s*\(\s*([\w-]+)([^)]*)\))");
     const std::regex collego(R"(target_link_libraries\s*\(\s*([\w-]+)([^)]*)\))");
     const std::regex riferimento(R"(\$\{(\w+)\})");
-    const std::regex sorgente(R"(.*\.(cpp|h)$)");
+    const std::regex sorgente(R"(.*\.(cpp|h|inc)$)");
     for (const auto& e : fs::recursive_directory_iterator(src)) {
         if (e.path().filename() != "CMakeLists.txt")
             continue;
@@ -236,7 +247,7 @@ std::vector<std::string> FuoriStrato(const fs::path& src)
             auto verso = file.find((p.parent_path() / nome).lexically_normal().lexically_relative(src).generic_string());
             if (verso == file.end())
                 verso = file.find(fs::path(nome).lexically_normal().generic_string());
-            if (verso == file.end() || verso->second.libreria == da->second.libreria)
+            if (verso == file.end() || Intera(verso->second.libreria) == Intera(da->second.libreria))
                 continue; // its own library, or a header no target lists (generated, Qt's)
             const Libreria* b = Cerco(verso->second.libreria);
             if (!b)

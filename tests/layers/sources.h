@@ -63,12 +63,12 @@ inline std::string SenzaCommentiNeTesti(const std::string& t)
     return s;
 }
 
-// Every .cpp and .h under src, sorted.
+// Every .cpp, .h and .inc (the link core's parts) under src, sorted.
 inline std::vector<std::filesystem::path> SorgentiSotto(const std::filesystem::path& src)
 {
     std::vector<std::filesystem::path> v;
     for (const auto& e : std::filesystem::recursive_directory_iterator(src))
-        if (e.is_regular_file() && (e.path().extension() == ".cpp" || e.path().extension() == ".h"))
+        if (e.is_regular_file() && (e.path().extension() == ".cpp" || e.path().extension() == ".h" || e.path().extension() == ".inc"))
             v.push_back(e.path());
     std::sort(v.begin(), v.end());
     return v;

@@ -1088,6 +1088,17 @@ QString DidascaliaMancante(const QWidget* box)
         if (sopra || prima)
             return {};
     }
+    // the box right above it, which it fills (a folder tree under the
+    // destination's path), names them both
+    for (const QWidget* w : finestra->findChildren<QWidget*>()) {
+        const auto* l = qobject_cast<const QLabel*>(w);
+        if (w == box || !w->isVisible() || !(qobject_cast<const QLineEdit*>(w) || (l && l->frameShape() != QFrame::NoFrame)))
+            continue;
+        const QRect r = NellaFinestra(w);
+        if (r.bottom() <= b.top() + 2 && b.top() - r.bottom() <= riga && r.left() < b.right() && r.right() > b.left()
+            && std::abs(r.left() - b.left()) <= riga && DidascaliaMancante(w).isEmpty())
+            return {};
+    }
     return QStringLiteral("%1 (%2) has no caption above it or before it saying what it holds")
         .arg(box->objectName(), QString::fromLatin1(box->metaObject()->className()));
 }

@@ -68,8 +68,9 @@ QString TestoMostrato(const QWidget* w);
 QString UnitaNonMostrata(const QWidget* box, const QString& unita);
 
 // A box, list or tree says what it holds: a caption right above it or on its
-// left in its row, or headers naming its columns. Empty when it does (or it is
-// not shown), else the fault in one line.
+// left in its row, headers naming its columns, or the caption of the box right
+// above it that it fills (a folder tree under its path). Empty when it does
+// (or it is not shown), else the fault in one line.
 QString DidascaliaMancante(const QWidget* box);
 
 // The units of what a page shows (captions, a grid's headers): each once

@@ -144,27 +144,43 @@ TEST_F(GraficoVivoTest, OgniTracciaLasciaUnSegnoVisibile)
 
 // Two traces of one scale on the same pixels (the simulator's P1 equals MAP)
 // read as one line: a line at the foot of the plot says which lies on which,
-// in each language, and goes once they part.
+// in each language, and goes once they part. Two traces beyond their fixed
+// scale (both injection times past 24 ms) are drawn nowhere: nothing is said
+// of them.
 TEST_F(GraficoVivoTest, DueTracceSullaStessaLineaLoDicono)
 {
     CartellaProgramma = QFile::encodeName(qEnvironmentVariable("GASECU_DATA_DIR")).toStdString();
     const struct {
         const char* lingua;
-        double p1, map;
+        double primo, secondo;
+        bool tempi; // the injection times on their fixed 0..24 ms scale, not P1 and MAP
         const char* detto; // empty: nothing said
     } casi[] = {
-        {"ENGLISH", 1013, 1013, "MAP lies on P1: one line, two traces"},
-        {"ITALIANO", 1013, 1013, "MAP coincide con P1: una linea, due tracce"},
-        {"ESPANOL", 1013, 1013, "MAP coincide con P1: una línea, dos trazas"},
-        {"ENGLISH", 1647, 547, ""},
+        {"ENGLISH", 1013, 1013, false, "MAP lies on P1: one line, two traces"},
+        {"ITALIANO", 1013, 1013, false, "MAP coincide con P1: una linea, due tracce"},
+        {"ESPANOL", 1013, 1013, false, "MAP coincide con P1: una línea, dos trazas"},
+        {"ENGLISH", 1647, 547, false, ""},
+        {"ENGLISH", 12, 12, true, "Gas inj. time lies on Petrol inj. time: one line, two traces"},
+        {"ENGLISH", 24, 24, true, "Gas inj. time lies on Petrol inj. time: one line, two traces"},
+        {"ENGLISH", 30, 30, true, ""},
     };
     for (const auto& c : casi) {
-        SCOPED_TRACE(std::string(c.lingua) + " " + std::to_string(c.p1) + " " + std::to_string(c.map));
+        SCOPED_TRACE(std::string(c.lingua) + " " + std::to_string(c.primo) + " " + std::to_string(c.secondo));
         LinguaCorrente = QString::fromLatin1(c.lingua);
         g = std::make_unique<GraficoVivo>();
         g->resize(600, 400);
         g->impostoAsseTempo(0, 30, 5, QStringLiteral("s"));
-        disegno({Traccia(0, 1, "P1", "mbar"), Traccia(1, 1, "MAP", "mbar")}, {c.p1, c.map}, 150);
+        std::vector<TracciaImpostata> tracce{Traccia(0, 1, "P1", "mbar"), Traccia(1, 1, "MAP", "mbar")};
+        if (c.tempi) {
+            tracce = {Traccia(0, 1, "Petrol inj. time", "ms"), Traccia(1, 1, "Gas inj. time", "ms")};
+            for (TracciaImpostata& t : tracce) {
+                t.fissa = true;
+                t.minimo = 0;
+                t.massimo = 24;
+                t.passo = 3;
+            }
+        }
+        disegno(tracce, {c.primo, c.secondo}, 150);
         QStringList detti;
         for (int i = 0; i < grafico().itemCount(); ++i)
             if (auto* t = qobject_cast<QCPItemText*>(grafico().item(i)); t && t->visible())

@@ -3,6 +3,7 @@
 // sizes a workshop laptop has: no caption cut, nothing outside its parent,
 // nothing on top of something else.
 #include "tests/app/program_fixture.h"
+#include "link/core/prova.h"
 #include "tests/layout/layout_check.h"
 
 #include "app/reset.h"
@@ -42,6 +43,7 @@
 #include <QFontInfo>
 #include <QAbstractScrollArea>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -51,6 +53,8 @@
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeView>
+#include <QListView>
 #include <QSet>
 #include <QTimer>
 
@@ -407,8 +411,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     void assesto()
     {
@@ -443,7 +447,6 @@ protected:
             for (const QString& d : DifettiControlliSopraLaRiga(pagina))
                 difetti << dove + d;
         sfondo(dove, pagina);
-        marchio(dove, pagina);
         tastiGuidati(cosa, pagina);
         // the page's Exit, by its size: one size on every page
         const QString esci = LeggoTestoLingua(QStringLiteral("TASTI"), QStringLiteral("ESCI")).remove(QLatin1Char('&')).trimmed();
@@ -688,6 +691,9 @@ protected:
         codiciConParole(dove, pagina);
         scalaSonda(dove, pagina);
         avanzate(dove, pagina);
+        marchio(dove, pagina);
+        didascalie(dove, pagina);
+        coloreDidascalie(dove, pagina);
         // Tab through what shows, as the fitter reads it (the order is the
         // same on a larger screen: checked on the workshop's)
         if (GetParam().larghezza != 1024)
@@ -824,9 +830,10 @@ protected:
                 break;
             }
     }
-    // The edition's mark on the area's picture shows whole: no control of a
-    // page stands on it, nor a frame over part of it (a chart or list that
-    // spreads over the area covers it whole rather than standing on it).
+    // The edition's mark on the area's picture shows whole: no control or
+    // picture of a page stands on it, nor a frame, panel, list or chart over
+    // part of it (one that spreads over the area covers it whole rather than
+    // standing on it, and hides what lies in it too).
     void marchio(const QString& dove, QWidget* pagina)
     {
         if (pagina->isWindow() || PaginaDi(pagina) == Pagina::OutAgganci || PaginaDi(pagina) == Pagina::MsgBox1
@@ -838,32 +845,75 @@ protected:
         const QRectF f = PostoMarchioSfondo();
         const QRect posto(int(f.x() * vista->width()), int(f.y() * vista->height()), int(std::ceil(f.width() * vista->width())),
                           int(std::ceil(f.height() * vista->height())));
+        QList<const QWidget*> coprono; // what covers the mark whole
+        const auto sottoUnaCopertura = [&coprono](const QWidget* w) {
+            return std::any_of(coprono.begin(), coprono.end(), [w](const QWidget* c) { return c->isAncestorOf(w); });
+        };
         for (const QWidget* w : pagina->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->objectName() == QLatin1String("SfondoFinestre") || sottoUnaCopertura(w)
+                || qobject_cast<const QAbstractItemView*>(w->parentWidget()) || qobject_cast<const QAbstractSpinBox*>(w->parentWidget())
+                || qobject_cast<const QComboBox*>(w->parentWidget()))
+                continue;
+            const auto* etichetta = qobject_cast<const QLabel*>(w);
+            const bool immagine = etichetta && !etichetta->pixmap().isNull();
             const bool controllo = qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w)
                 || qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
-                || qobject_cast<const QAbstractSlider*>(w)
-                || (qobject_cast<const QLabel*>(w) && w->objectName() != QLatin1String("SfondoFinestre")
-                    && !TestoMostrato(w).trimmed().isEmpty());
+                || qobject_cast<const QAbstractSlider*>(w) || immagine
+                || (etichetta && !TestoMostrato(w).trimmed().isEmpty());
             const auto* cornice = qobject_cast<const QFrame*>(w);
-            if (cornice && !controllo && !qobject_cast<const QAbstractScrollArea*>(w) && cornice->frameShape() != QFrame::NoFrame
-                && w->isVisible() && w->objectName() != QLatin1String("SfondoFinestre")) {
-                const QRect r(w->mapTo(vista, QPoint(0, 0)), w->size());
-                if (r.intersects(posto) && !r.contains(posto))
+            const bool riquadro = (cornice && cornice->frameShape() != QFrame::NoFrame) || qobject_cast<const QAbstractScrollArea*>(w)
+                || qobject_cast<const QGroupBox*>(w) || qobject_cast<const QTabWidget*>(w) || w->inherits("QCustomPlot");
+            QRect r(w->mapTo(vista, QPoint(0, 0)), w->size());
+            if (riquadro && !controllo) {
+                if (r.contains(posto))
+                    coprono << w;
+                else if (r.intersects(posto))
                     difetti << dove + QStringLiteral("%1 covers part of the edition's mark").arg(Nome(w));
                 continue;
             }
-            if (!controllo || !w->isVisible() || qobject_cast<const QAbstractItemView*>(w->parentWidget())
-                || qobject_cast<const QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<const QComboBox*>(w->parentWidget()))
+            if (!controllo)
                 continue;
-            QRect r(w->mapTo(vista, QPoint(0, 0)), w->size());
             // a label's words, not its box: a message line across the page
             // leaves the mark clear when its words stand in the middle
-            if (const auto* l = qobject_cast<const QLabel*>(w))
-                r = QFontMetrics(l->font())
-                        .boundingRect(l->contentsRect(), int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0), TestoMostrato(l))
+            if (etichetta && !immagine)
+                r = QFontMetrics(etichetta->font())
+                        .boundingRect(etichetta->contentsRect(),
+                                      int(etichetta->alignment()) | (etichetta->wordWrap() ? Qt::TextWordWrap : 0), TestoMostrato(w))
                         .translated(r.topLeft());
             if (r.intersects(posto))
-                difetti << dove + QStringLiteral("%1 \"%2\" stands on the edition's mark").arg(Nome(w), TestoMostrato(w).simplified().left(40));
+                difetti << dove
+                        + (immagine ? QStringLiteral("the picture %1 stands on the edition's mark").arg(Nome(w))
+                                    : QStringLiteral("%1 \"%2\" stands on the edition's mark").arg(Nome(w), TestoMostrato(w).simplified().left(40)));
+        }
+    }
+    // Every list and tree the page shows says what it holds: a caption above
+    // it or before it, or headers naming its columns. (A grid names its rows
+    // and columns in its own cells.)
+    void didascalie(const QString& dove, QWidget* pagina)
+    {
+        for (const QAbstractItemView* v : pagina->findChildren<QAbstractItemView*>()) {
+            if (!v->isVisible() || v->window() != pagina->window() || qobject_cast<const QComboBox*>(v->parentWidget())
+                || !(qobject_cast<const QListView*>(v) || qobject_cast<const QTreeView*>(v)))
+                continue;
+            if (const QString d = DidascaliaMancante(v); !d.isEmpty())
+                difetti << dove + d;
+        }
+    }
+    // A caption drawn in blue is in the one navy of every caption, not in
+    // a blue of its own.
+    void coloreDidascalie(const QString& dove, QWidget* pagina)
+    {
+        static const QRegularExpression didascalia(QStringLiteral("^(Lab|lbl)"), QRegularExpression::CaseInsensitiveOption);
+        const QColor navy(0, 0, 128);
+        for (const QLabel* l : pagina->findChildren<QLabel*>()) {
+            if (!l->isVisible() || !l->isEnabled() || TestoMostrato(l).trimmed().isEmpty()
+                || !didascalia.match(l->objectName()).hasMatch())
+                continue;
+            const QColor c = l->palette().color(QPalette::Active, l->foregroundRole());
+            if (c.hsvHue() >= 200 && c.hsvHue() <= 260 && c.hsvSaturation() > 200 && c.rgb() != navy.rgb())
+                difetti << dove
+                        + QStringLiteral("%1 \"%2\" is drawn in %3, not in the navy %4 of every caption")
+                              .arg(l->objectName(), TestoMostrato(l).simplified(), c.name(), navy.name());
         }
     }
     // Where the guided set-up's buttons stand on each step, in the page area:
@@ -1213,8 +1263,8 @@ TEST_F(Programma, LAvvisoDiCollegamentoPersoMostraIntieroUnLungoPercorsoDellaPor
     for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
         SCOPED_TRACE(lingua);
         LinguaCorrente = QString::fromLatin1(lingua);
-        StatoCollegamento.ErrorePorta = percorso + ": No such file or directory";
-        StatoCollegamento.GuastoPorta = SerialPort::Fault::NotFound;
+        prova::Stato().ErrorePorta = percorso + ": No such file or directory";
+        prova::Stato().GuastoPorta = SerialPort::Fault::NotFound;
         MostroOutAgganci();
         auto* avviso = qobject_cast<OutAgganci*>(RegistroPagine::istanza().pagina(Pagina::OutAgganci));
         ASSERT_NE(avviso, nullptr);
@@ -1227,8 +1277,8 @@ TEST_F(Programma, LAvvisoDiCollegamentoPersoMostraIntieroUnLungoPercorsoDellaPor
         RegistroPagine::istanza().scarico(Pagina::OutAgganci);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    StatoCollegamento.ErrorePorta.clear();
-    StatoCollegamento.GuastoPorta = SerialPort::Fault::None;
+    prova::Stato().ErrorePorta.clear();
+    prova::Stato().GuastoPorta = SerialPort::Fault::None;
 }
 
 // The smallest is what a 1024 x 768 screen leaves the window, maximised under

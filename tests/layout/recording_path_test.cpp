@@ -29,8 +29,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && !ConfigurazioneCentralina.TipoCentralina.isEmpty()
-            && StatoCollegamento.PossoInviare && CodiceRichiesta == -1;
+        return CollegamentoAttivo() && !ConfigurazioneCentralina.TipoCentralina.isEmpty()
+            && PossoInviare() && CodiceRichiesta == -1;
     }
     sim::MotoreSimulato motore;
     QString lingua_ = LinguaCorrente;

@@ -4,6 +4,7 @@
 // its blocks, the engine runs, the car relays its OBD values, two fault codes
 // are stored), connected from the home menu.
 #include "tests/app/program_fixture.h"
+#include "link/core/prova.h"
 #include "tests/layout/layout_check.h"
 
 #include "link/scheduler.h"
@@ -58,8 +59,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     // The page's reads done and a few cycles of its live requests after.
     void assesto()

@@ -3,7 +3,7 @@
 // when the next one starts, whatever that one does.
 #include "line_bench.h"
 
-#include "link/init.h"
+#include "link/core/prova.h"
 #include "link/status.h"
 
 #include <optional>
@@ -29,11 +29,11 @@ TEST_P(Tentativo, ContaCioCheEFallito)
     BancoLinea b("QKS");
     Parametri5Baud.Tipo_Agg = std::int16_t(c.tipoAggancio);
     b.ecu->answerFiveBaud = c.rispondeCinqueBaud;
-    StatoCollegamento.Tentativi = 1;
-    StatoCollegamento.AttesaSessione = c.sessioneRifiutata;
-    TentativoAggancio();
-    ASSERT_TRUE(b.loop.runUntil([] { return !AggancioCinqueBaudInCorso() && !AggancioVeloceInCorso(); }, 10000));
-    EXPECT_EQ(StatoCollegamento.Tentativi, 1 + c.contati);
+    prova::Stato().Tentativi = 1;
+    prova::Stato().AttesaSessione = c.sessioneRifiutata;
+    prova::TentativoAggancio();
+    ASSERT_TRUE(b.loop.runUntil([] { return !prova::AggancioCinqueBaudInCorso() && !prova::AggancioVeloceInCorso(); }, 10000));
+    EXPECT_EQ(Tentativi(), 1 + c.contati);
     EXPECT_EQ(b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione).toInt(), 1 + c.contati)
         << "the count shown is the count";
 }
@@ -71,9 +71,9 @@ TEST(Aggancio, UnRiaggancioVolutoTieneIlCodiceFinoAllaSessione)
         BancoLinea b("QKS");
         Parametri5Baud.Tipo_Agg = std::int16_t(c.tipoAggancio);
         if (c.voluto)
-            RiaggancioVoluto(126);
+            prova::RiaggancioVoluto(126);
         else
-            CodiceRichiesta = 126;
+            prova::ImpostoCodice(126);
         std::optional<int> allaPrima;
         std::uint8_t prima = 0;
         b.ecu->requestWatcher = [&](const Bytes& r) {
@@ -82,7 +82,7 @@ TEST(Aggancio, UnRiaggancioVolutoTieneIlCodiceFinoAllaSessione)
                 prima = r.at(0);
             }
         };
-        TentativoAggancio();
+        prova::TentativoAggancio();
         ASSERT_TRUE(b.loop.runUntil([&] { return allaPrima.has_value(); }, 10000)) << "the new link's first request";
         EXPECT_EQ(prima, c.tipoAggancio == 1 ? 0x81 : 0x10);
         EXPECT_EQ(*allaPrima, c.allaPrima);

@@ -1,6 +1,6 @@
 #include "line_bench.h"
 
-#include "link/receiver.h"
+#include "link/core/prova.h"
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -82,9 +82,9 @@ struct BancoRicezione {
     }
     void evento(const Bytes& b)
     {
-        auto& buf = StatoCollegamento.BufferRicezione;
+        auto& buf = prova::Stato().BufferRicezione;
         buf.insert(buf.end(), b.begin(), b.end());
-        AnalizzoRicezione();
+        prova::AnalizzoRicezione();
     }
 };
 
@@ -136,7 +136,7 @@ TEST(Dispatcher, CutsEchoAndReplyOutOfWhatArrives)
             b.evento(c.eventi[i]);
             EXPECT_EQ(b.r.ricevute.size(), c.dopoOgniEvento[i]) << "after event " << i;
         }
-        EXPECT_EQ(StatoCollegamento.BufferRicezione, c.restante);
+        EXPECT_EQ(prova::Stato().BufferRicezione, c.restante);
     }
 }
 
@@ -170,13 +170,13 @@ TEST(Dispatcher, WhatStandsBeforeTheEchoOfTheFrameJustSentIsDropped)
     for (const auto& c : casi) {
         SCOPED_TRACE(c.nome);
         BancoRicezione b;
-        StatoCollegamento.EcoAttesa = eco();
+        prova::Stato().EcoAttesa = eco();
         for (std::size_t i = 0; i < c.eventi.size(); ++i) {
             b.evento(c.eventi[i]);
             EXPECT_EQ(b.r.ricevute.size(), c.dopoOgniEvento[i]) << "after event " << i;
         }
         EXPECT_EQ(b.r.ricevute, c.smistate);
-        EXPECT_EQ(StatoCollegamento.BufferRicezione, c.restante);
+        EXPECT_EQ(prova::Stato().BufferRicezione, c.restante);
     }
 }
 
@@ -213,9 +213,9 @@ TEST(Dispatcher, AnEmptyOrRemovedHandlerLeavesTheReplyToItsService)
 TEST(Dispatcher, BufferIsCapped)
 {
     BancoRicezione b;
-    StatoCollegamento.BufferRicezione.assign(MassimoBufferRicezione - 10, 0x00);
+    prova::Stato().BufferRicezione.assign(MassimoBufferRicezione - 10, 0x00);
     b.evento(Bytes(100, 0x00));
-    EXPECT_LE(StatoCollegamento.BufferRicezione.size(), MassimoBufferRicezione + 100);
+    EXPECT_LE(prova::Stato().BufferRicezione.size(), MassimoBufferRicezione + 100);
 }
 
 // Only the code of a relink the process asked for itself goes on over the
@@ -230,13 +230,13 @@ TEST(Dispatcher, TesterPresentDuringIdentificationKeepsOnlyARelinksCode)
     for (const Caso c : {Caso{600, true, 600}, Caso{600, false, 1}, Caso{250, false, 1}, Caso{-1, false, 1}}) {
         BancoLinea b("");
         if (c.riaggancio)
-            RiaggancioVoluto(c.prima);
-        StatoCollegamento.IdentificazioneInAttesa = true;
-        CodiceRichiesta = c.prima;
-        SmistoRisposta({0x7E, 0x00});
+            prova::RiaggancioVoluto(c.prima);
+        prova::Stato().IdentificazioneInAttesa = true;
+        prova::ImpostoCodice(c.prima);
+        prova::SmistoRisposta({0x7E, 0x00});
         EXPECT_EQ(CodiceRichiesta, c.dopo) << c.prima << (c.riaggancio ? " after a reset of its own" : "");
-        EXPECT_TRUE(TimeoutInCorso()->isEnabled());
-        EXPECT_EQ(TimeoutInCorso()->interval(), 2000);
+        EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
+        EXPECT_EQ(prova::TimeoutInCorso()->interval(), 2000);
     }
 }
 
@@ -257,7 +257,7 @@ TEST(Dispatcher, AResetOrAFaultReadReplyClearsTheDiagnosisIndicator)
         BancoRicezione b;
         Programma p;
         Porta<PortaCollegamento>::installo(&p);
-        SmistoRisposta(c.dati);
+        prova::SmistoRisposta(c.dati);
         Porta<PortaCollegamento>::installo(nullptr);
         EXPECT_EQ(p.azzerato, c.azzerato);
     }

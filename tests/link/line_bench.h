@@ -3,6 +3,7 @@
 // virtual time, in a throw-away program folder: no database, no
 // identification, no page.
 #include "link/frames.h"
+#include "link/core/prova.h"
 #include "link/scheduler.h"
 #include "platform/ini_profile.h"
 #include "platform/port.h"
@@ -149,25 +150,25 @@ struct BancoLineaDi {
     // What the home page does to start the link: TesterPresent polling, 50 ms to the first tick.
     void avvio()
     {
-        ListaCiclica = {};
-        ListaCiclica.Messaggio[0] = CreoTrama({0x3E});
-        ListaCiclica.Intervallo = Parametri5Baud.Distanza_TP;
-        ListaCiclica.Timeout = Parametri5Baud.Tempo_TP;
-        ListaCiclica.Indice = 0;
-        StatoCollegamento.PossoInviare = true;
-        InvioMessaggio->restart(50);
+        prova::ListaCiclica() = {};
+        prova::ListaCiclica().Messaggio[0] = CreoTrama({0x3E});
+        prova::ListaCiclica().Intervallo = Parametri5Baud.Distanza_TP;
+        prova::ListaCiclica().Timeout = Parametri5Baud.Tempo_TP;
+        prova::ListaCiclica().Indice = 0;
+        prova::Stato().PossoInviare = true;
+        prova::InvioMessaggio()->restart(50);
     }
 
     bool connesso(double maxMs = 3000)
     {
-        return loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare; }, maxMs);
+        return loop.runUntil([] { return CollegamentoAttivo() && PossoInviare(); }, maxMs);
     }
     std::vector<Bytes> richieste() const { return RichiesteSulFilo(line); }
     // The link up with nothing asked or awaited, free to send.
     static bool inattivo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     // What the simulated ECU got since the last look (visti), which moves on.
     std::vector<Bytes> nuoveRichieste(std::size_t& visti) const

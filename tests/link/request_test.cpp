@@ -3,10 +3,7 @@
 // and an answer that comes after it ended is dropped.
 #include "line_bench.h"
 
-#include "link/chain.h"
-#include "link/init.h"
-#include "link/core/request_state.h"
-#include "link/receiver.h"
+#include "link/core/prova.h"
 #include "link/request_codes.h"
 #include "sim/sim_ecu.h"
 
@@ -54,10 +51,10 @@ struct BancoRichiesta : BancoLinea {
         ecu->awake = true;
         ecu->baud = 0;
         ecu->sessionTimeoutMs = 1e9;
-        AproPortaCollegamento(19200);
-        StatoCollegamento.StatoPorta->setReceiveThreshold(1);
+        prova::AproPortaCollegamento(19200);
+        prova::Stato().StatoPorta->setReceiveThreshold(1);
         avvio();
-        StatoCollegamento.CollegamentoAttivo = true;
+        prova::Stato().CollegamentoAttivo = true;
     }
     bool pronto()
     {
@@ -109,14 +106,14 @@ TEST(Richiesta, LaRipetizioneDopoUnaAttesaFinisceConLaSuaRichiesta)
         {"the retry answered first, the first request's answer late", 1, 2500, {}, 2, 1, 1, true},
         {"the retry answered first, the ECU done with the first request", 1, 2500, {}, 2, 1, 0},
         {"the request ended by its page", 1, 5000, [](BancoRichiesta&) { EseguoSeguito(Seguito::Dimentico()); }, 1, 0, -1},
-        {"the link lost", 1, 5000, [](BancoRichiesta&) { TimeOutRisposta(); }, 1, 0, 1, true},
+        {"the link lost", 1, 5000, [](BancoRichiesta&) { prova::TimeOutRisposta(); }, 1, 0, 1, true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         BancoRichiesta b;
         ASSERT_TRUE(b.pronto());
         b.ecu->pendingsOutliveAnswer = c.tardiva;
-        const int scartate = RisposteTardiveScartate();
+        const int scartate = prova::RisposteTardiveScartate();
         b.chiedo(c.pendentiEcu, c.distanzaMs);
         b.loop.advance(1000);
         EXPECT_EQ(b.pendenti, 1);
@@ -126,9 +123,9 @@ TEST(Richiesta, LaRipetizioneDopoUnaAttesaFinisceConLaSuaRichiesta)
         EXPECT_EQ(b.chieste(), c.richiesteAttese);
         EXPECT_EQ(b.risposte, c.risposteAttese);
         if (c.scartateAttese >= 0)
-            EXPECT_EQ(RisposteTardiveScartate() - scartate, c.scartateAttese);
+            EXPECT_EQ(prova::RisposteTardiveScartate() - scartate, c.scartateAttese);
         EXPECT_FALSE(RipetizioneArmata()) << "a retry still armed";
-        EXPECT_TRUE(RichiestaSingola.Messaggio.empty() || RichiestaSingola.Messaggio != Risultati) << "a retry still queued";
+        EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty() || prova::RichiestaSingola().Messaggio != Risultati) << "a retry still queued";
     }
 }
 
@@ -153,14 +150,14 @@ TEST(Richiesta, IlTimeoutFinisceConLaSuaRichiesta)
                 return Seguito::Accodo(Risultati, Codice + 1, 2000, 10);
             return Seguito::Fine().poi([quiete] {
                 if (quiete)
-                    InvioMessaggio->setEnabled(false);
+                    prova::InvioMessaggio()->setEnabled(false);
             });
         };
         const int risvegli = b.ecu->fastWakeups;
         b.chiedo(0, 0);
         b.loop.advance(12000);
         EXPECT_EQ(b.risposte, c.accodo ? 2 : 1);
-        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo) << "a time-out brought the link down";
+        EXPECT_TRUE(CollegamentoAttivo()) << "a time-out brought the link down";
         EXPECT_EQ(b.ecu->fastWakeups, risvegli) << "a new link was brought up";
     }
 }
@@ -191,7 +188,7 @@ TEST(Richiesta, UnaAttesaDiUnAltroServizioSiScarta)
         ++lette;
         return Seguito::Fine();
     });
-    const int scartate = RisposteTardiveScartate();
+    const int scartate = prova::RisposteTardiveScartate();
     b.visti = b.ecu->requests.size();
     b.ecu->queueFault(sim::Fault(sim::Fault::Noise, 0, 0, sim::makeFrame(b.ecu->tester, b.ecu->address, {0x7F, 0x33, 0x78})));
     b.invio({0x21, 0xA7}, 500);
@@ -199,7 +196,7 @@ TEST(Richiesta, UnaAttesaDiUnAltroServizioSiScarta)
     EXPECT_EQ(b.pendenti, 0) << "taken as a step";
     EXPECT_EQ(b.chieste(), 0) << "a retry sent for it";
     EXPECT_EQ(lette, 1);
-    EXPECT_EQ(RisposteTardiveScartate() - scartate, 1);
+    EXPECT_EQ(prova::RisposteTardiveScartate() - scartate, 1);
 }
 
 // A chain's pause: the request's time-out stops during it and counts again
@@ -406,7 +403,7 @@ TEST(Richiesta, LInterrogazioneDellaHomeFinisceCioCheLaPaginaChiusaHaLasciato)
         b.visti = 0;
         EXPECT_EQ(b.chieste(), c.richieste) << "a retry of the closed page sent";
         EXPECT_GT(b.conta({0x3E}), presenze) << "no TesterPresent polled";
-        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_TRUE(CollegamentoAttivo());
         EXPECT_EQ(b.ecu->fastWakeups, risvegli) << "a new link was brought up";
     }
 }

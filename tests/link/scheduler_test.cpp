@@ -1,11 +1,7 @@
 #include "line_bench.h"
 
-#include "link/baud.h"
-#include "link/init.h"
+#include "link/core/prova.h"
 #include "link/link_settings.h"
-#include "link/lost_notice.h"
-#include "link/receiver.h"
-#include "link/relink.h"
 #include "link/status.h"
 #include "platform/files.h"
 #include "shell/language.h"
@@ -20,23 +16,23 @@ namespace {
 struct BancoScheduler : BancoLinea {
     BancoScheduler() : BancoLinea("")
     {
-        StatoCollegamento.CollegamentoAttivo = true;
-        StatoCollegamento.PossoInviare = true;
-        AproPortaCollegamento(38400);
-        ListaCiclica.Messaggio[0] = CreoTrama({0x3E});
-        ListaCiclica.Intervallo = 500;
-        ListaCiclica.Timeout = 400;
-        ListaCiclica.Indice = 0;
+        prova::Stato().CollegamentoAttivo = true;
+        prova::Stato().PossoInviare = true;
+        prova::AproPortaCollegamento(38400);
+        prova::ListaCiclica().Messaggio[0] = CreoTrama({0x3E});
+        prova::ListaCiclica().Intervallo = 500;
+        prova::ListaCiclica().Timeout = 400;
+        prova::ListaCiclica().Indice = 0;
     }
     // One tick, then the exchange ends as a handler would end it.
     Bytes tick()
     {
         line.clearRecords();
-        TickInvioMessaggio();
+        prova::TickInvioMessaggio();
         loop.advance(20);
-        StatoCollegamento.PossoInviare = true;
-        if (TimeoutInCorso())
-            TimeoutInCorso()->setEnabled(false);
+        prova::Stato().PossoInviare = true;
+        if (prova::TimeoutInCorso())
+            prova::TimeoutInCorso()->setEnabled(false);
         const auto r = richieste();
         return r.empty() ? Bytes{} : r.front();
     }
@@ -59,7 +55,7 @@ TEST(Scheduler, OneShotFirstThenReadListThenPolling)
     EXPECT_EQ(b.tick(), (Bytes{0x21, 0xC5}));
     EXPECT_EQ(CodiceRichiesta, 420);
     // the handler advances the list; at its end the tick polls and idles the list
-    EXPECT_FALSE(InvioProssimaRichiesta(ListaLettura));
+    EXPECT_FALSE(prova::InvioProssimaRichiesta(ListaLettura));
     ListaLettura.Indice = 1;
     EXPECT_EQ(b.tick(), Bytes{0x3E});
     EXPECT_EQ(ListaLettura.Indice, -1);
@@ -79,22 +75,22 @@ TEST(Scheduler, CyclicListWrapsAndHoldsDuringLambdaCalibration)
 {
     BancoScheduler b;
     const Bytes a = CreoTrama({0x21, 0x20}), bb = CreoTrama({0x21, 0x37});
-    ListaCiclica.Messaggio[0] = a;
-    ListaCiclica.Messaggio[1] = bb;
+    prova::ListaCiclica().Messaggio[0] = a;
+    prova::ListaCiclica().Messaggio[1] = bb;
     std::vector<Bytes> inviati;
     for (int i = 0; i < 4; ++i)
         inviati.push_back(b.tick());
     EXPECT_EQ(inviati, (std::vector<Bytes>{{0x21, 0x20}, {0x21, 0x37}, {0x21, 0x20}, {0x21, 0x37}}));
     ModoCalibrazione = 4;
-    ListaCiclica.Indice = 0;
+    prova::ListaCiclica().Indice = 0;
     inviati.clear();
     for (int i = 0; i < 3; ++i)
         inviati.push_back(b.tick());
     EXPECT_EQ(inviati, (std::vector<Bytes>(3, Bytes{0x21, 0x20})));
     ModoCalibrazione = 0;
     for (int i = 0; i < 6; ++i)
-        ListaCiclica.Messaggio[std::size_t(i)] = CreoTrama({0x21, std::uint8_t(i)});
-    ListaCiclica.Indice = 0;
+        prova::ListaCiclica().Messaggio[std::size_t(i)] = CreoTrama({0x21, std::uint8_t(i)});
+    prova::ListaCiclica().Indice = 0;
     inviati.clear();
     for (int i = 0; i < 7; ++i)
         inviati.push_back(b.tick());
@@ -112,24 +108,24 @@ TEST(Scheduler, NextRequestOfAListStopsAtItsLastEntry)
         l.Timeout[std::size_t(i)] = 2000;
     }
     l.Indice = 119;
-    EXPECT_TRUE(InvioProssimaRichiesta(l));
+    EXPECT_TRUE(prova::InvioProssimaRichiesta(l));
     EXPECT_EQ(l.Indice, 120);
-    EXPECT_FALSE(InvioProssimaRichiesta(l));
+    EXPECT_FALSE(prova::InvioProssimaRichiesta(l));
     EXPECT_EQ(l.Indice, 121);
     l.Indice = -1;
-    EXPECT_FALSE(InvioProssimaRichiesta(l));
+    EXPECT_FALSE(prova::InvioProssimaRichiesta(l));
 }
 
 TEST(Scheduler, OneShotWaitsForADisabledTimerAndTheLastOneWins)
 {
     BancoScheduler b;
-    InvioMessaggio->setEnabled(false);
+    prova::InvioMessaggio()->setEnabled(false);
     PreparoMessaggio({0x21, 0x01}, 300, 2000, 100);
     PreparoMessaggio({0x21, 0x02}, 301, 2000, 100);
-    EXPECT_FALSE(InvioMessaggio->isEnabled());
+    EXPECT_FALSE(prova::InvioMessaggio()->isEnabled());
     b.loop.advance(500);
     EXPECT_TRUE(b.richieste().empty());
-    InvioMessaggio->setEnabled(true);
+    prova::InvioMessaggio()->setEnabled(true);
     b.loop.advance(110);
     EXPECT_EQ(b.richieste(), (std::vector<Bytes>{{0x21, 0x02}}));
     EXPECT_EQ(CodiceRichiesta, 301);
@@ -140,10 +136,10 @@ TEST(Scheduler, RequestTooLongToFrameIsDroppedAndTheLinkStaysFree)
     BancoScheduler b;
     PreparoMessaggio(Bytes(128, 0x3B), 300, 2000, 100);
     b.line.clearRecords();
-    TickInvioMessaggio();
-    EXPECT_TRUE(StatoCollegamento.PossoInviare);
-    EXPECT_FALSE(TimeoutInCorso()->isEnabled());
-    EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
+    prova::TickInvioMessaggio();
+    EXPECT_TRUE(PossoInviare());
+    EXPECT_FALSE(prova::TimeoutInCorso()->isEnabled());
+    EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty());
 }
 
 // A wait that began before midnight ends on time after it: the time of day
@@ -186,26 +182,27 @@ TEST(Scheduler, AnAnswerShowsTheConnectionOnlyWithASessionUp)
         const QString prima = QStringLiteral("before the answer");
         ColoroStato(FinestraPrincipale::Campo::Segnalazione, ColoreRosso);
         b.finestra.scrivoStato(FinestraPrincipale::Campo::Segnalazione, prima);
-        StatoCollegamento.CollegamentoAttivo = c.attivo;
-        StatoCollegamento.AttesaSessione = c.attesaSessione;
-        StatoCollegamento.IdentificazioneInAttesa = false;
-        StatoCollegamento.IdentificazioneRicevuta = false;
-        EseguoSeguito(GestiscoRispostaTesterPresent({0x7E}));
+        prova::Stato().CollegamentoAttivo = c.attivo;
+        prova::Stato().AttesaSessione = c.attesaSessione;
+        prova::Stato().IdentificazioneInAttesa = false;
+        prova::Stato().IdentificazioneRicevuta = false;
+        EseguoSeguito(prova::GestiscoRispostaTesterPresent({0x7E}));
         const QString dopo = b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione);
         const auto colore = b.finestra.coloriStato[FinestraPrincipale::Campo::Segnalazione].testo;
         if (c.collegato) {
-            EXPECT_EQ(dopo, CreoTestoConnessione());
+            EXPECT_EQ(dopo, prova::CreoTestoConnessione());
             EXPECT_EQ(colore, ColoreBlu);
         } else {
             EXPECT_EQ(dopo, prima);
             EXPECT_EQ(colore, ColoreRosso);
         }
     }
-    StatoCollegamento.AttesaSessione = false;
+    prova::Stato().AttesaSessione = false;
 }
 
 // A port that did not open is told in the fitter's words, the system's own
-// following as detail, after the count of attempts.
+// following as detail; the status line gives the count of attempts and the
+// fault in a few words.
 TEST(Scheduler, APortFaultIsToldInTheFittersWordsAfterTheCount)
 {
     using Guasto = SerialPort::Fault;
@@ -213,14 +210,15 @@ TEST(Scheduler, APortFaultIsToldInTheFittersWordsAfterTheCount)
         const char* nome;
         Guasto guasto;
         const char* chiave; // nullptr: the system's words alone
+        const char* breve;  // the few words of the status line
         bool impostazioneLunga = false;
     } casi[] = {
-        {"no such port", Guasto::NotFound, "PORTA_NON_TROVATA"},
-        {"no permission", Guasto::NoPermission, "PORTA_PERMESSO"},
-        {"another program's", Guasto::Busy, "PORTA_OCCUPATA"},
-        {"unplugged", Guasto::Removed, "PORTA_RIMOSSA"},
-        {"another fault", Guasto::Other, nullptr},
-        {"a setting too long", Guasto::None, nullptr, true},
+        {"no such port", Guasto::NotFound, "PORTA_NON_TROVATA", "PORTA_NON_TROVATA_BREVE"},
+        {"no permission", Guasto::NoPermission, "PORTA_PERMESSO", "PORTA_PERMESSO_BREVE"},
+        {"another program's", Guasto::Busy, "PORTA_OCCUPATA", "PORTA_OCCUPATA_BREVE"},
+        {"unplugged", Guasto::Removed, "PORTA_RIMOSSA", "PORTA_RIMOSSA_BREVE"},
+        {"another fault", Guasto::Other, nullptr, "PORTA_NON_APERTA_BREVE"},
+        {"a setting too long", Guasto::None, nullptr, "PORTA_TROPPO_LUNGA_BREVE", true},
     };
     BancoLinea b;
     const char* dati = std::getenv("GASECU_DATA_DIR");
@@ -234,8 +232,8 @@ TEST(Scheduler, APortFaultIsToldInTheFittersWordsAfterTheCount)
         ASSERT_TRUE(writeFileWhole(FileImpostazioni(), c.impostazioneLunga
                                                            ? "[SERIALE]\r\nPORTA=/dev/" + QByteArray(300, 'k') + "\r\n"
                                                            : QByteArray("[SERIALE]\r\nPORTA=/dev/ttyS0\r\n")));
-        StatoCollegamento.ErrorePorta = sistema.toStdString();
-        StatoCollegamento.GuastoPorta = c.guasto;
+        prova::Stato().ErrorePorta = sistema.toStdString();
+        prova::Stato().GuastoPorta = c.guasto;
         QString atteso = porta;
         if (c.impostazioneLunga)
             atteso += TestoPortaTroppoLunga();
@@ -244,19 +242,23 @@ TEST(Scheduler, APortFaultIsToldInTheFittersWordsAfterTheCount)
         else
             atteso += sistema;
         EXPECT_EQ(TestoErrorePorta(), atteso);
-        StatoCollegamento.Tentativi = 7;
+        prova::Stato().Tentativi = 7;
         b.finestra.scrivoStato(FinestraPrincipale::Campo::Segnalazione, QStringLiteral("before"));
-        VisualizzoTentativi(1);
+        prova::VisualizzoTentativi(1);
         EXPECT_EQ(b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione), QStringLiteral("before"))
             << "only the count of attempts is shown";
-        VisualizzoTentativi(0);
+        prova::VisualizzoTentativi(0);
+        const QString breve = TestoSegnalazione(QLatin1String(c.breve));
+        ASSERT_FALSE(breve.isEmpty());
+        EXPECT_EQ(TestoErrorePortaBreve(), breve);
         EXPECT_EQ(b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione),
                   TestoSegnalazione(QStringLiteral("NON_COLLEGATO")) + QStringLiteral(" - 7")
-                      + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3")) + QStringLiteral(" - ") + atteso);
+                      + TestoSegnalazione(QStringLiteral("SEGNALAZIONE_3")) + QStringLiteral(" - ") + breve);
     }
-    StatoCollegamento.ErrorePorta.clear();
-    StatoCollegamento.GuastoPorta = Guasto::None;
+    prova::Stato().ErrorePorta.clear();
+    prova::Stato().GuastoPorta = Guasto::None;
     EXPECT_TRUE(TestoErrorePorta().isEmpty()) << "a port that opened says nothing";
+    EXPECT_TRUE(TestoErrorePortaBreve().isEmpty());
     LinguaCorrente.clear();
 }
 
@@ -265,29 +267,29 @@ TEST(Scheduler, AResetLeavesNothingOfTheLinkBefore)
 {
     BancoScheduler b;
     TacioAvvisoPerdita();
-    RiletturaDopoCaduta = {3, 40};
-    CodiceRichiesta = 600;
+    prova::RiletturaDopoCaduta() = {3, 40};
+    prova::ImpostoCodice(600);
     PreparoMessaggio({0x21, 0x01}, 300, 2000, 100);
     ListaLettura.Codice[0] = 410;
     ListaLettura.Indice = 0;
     CodaScrittura.Codice[0] = 300;
     CodaScrittura.Indice = 0;
-    ListaCiclica.Indice = 1;
-    StatoCollegamento.Tentativi = 9;
+    prova::ListaCiclica().Indice = 1;
+    prova::Stato().Tentativi = 9;
     AzzeroStatoCollegamento();
     EXPECT_FALSE(AvvisoPerditaTaciuto());
-    EXPECT_EQ(RiletturaDopoCaduta.conto, 0);
-    EXPECT_EQ(RiletturaDopoCaduta.pagina, -1);
+    EXPECT_EQ(prova::RiletturaDopoCaduta().conto, 0);
+    EXPECT_EQ(prova::RiletturaDopoCaduta().pagina, -1);
     EXPECT_EQ(CodiceRichiesta, -1);
-    EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
+    EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty());
     EXPECT_EQ(ListaLettura.Codice[0], -1);
     EXPECT_EQ(ListaLettura.Indice, -1);
     EXPECT_EQ(CodaScrittura.Codice[0], -1);
     EXPECT_EQ(CodaScrittura.Indice, -1);
-    EXPECT_EQ(ListaCiclica.Indice, -1);
-    EXPECT_EQ(StatoCollegamento.Tentativi, 0);
-    EXPECT_FALSE(InvioMessaggio->isEnabled());
-    EXPECT_FALSE(TimeoutInCorso()->isEnabled());
+    EXPECT_EQ(prova::ListaCiclica().Indice, -1);
+    EXPECT_EQ(Tentativi(), 0);
+    EXPECT_FALSE(prova::InvioMessaggio()->isEnabled());
+    EXPECT_FALSE(prova::TimeoutInCorso()->isEnabled());
 }
 
 // Emptying the queues empties the read list, the write list and the one-shot
@@ -307,7 +309,7 @@ TEST(Scheduler, EmptyingTheQueuesLeavesOnlyThePolling)
         EXPECT_EQ(l->Indice, -1);
         EXPECT_EQ(l->Codice[0], -1);
     }
-    EXPECT_EQ(RichiestaSingola.Codice, -1);
+    EXPECT_EQ(prova::RichiestaSingola().Codice, -1);
     EXPECT_EQ(b.tick(), Bytes{0x3E});
     ListaLettura.Indice = 0;
     EXPECT_EQ(b.tick(), Bytes{0x3E}) << "a list restarted after emptying has nothing to send";
@@ -322,7 +324,7 @@ TEST(Scheduler, AnUnframedRequestGivesThePageBack)
         BancoScheduler b;
         std::vector<bool> pagina;
         b.programma.paginaAttiva = [&](bool a) { pagina.push_back(a); };
-        CodiceRichiesta = 77;
+        prova::ImpostoCodice(77);
         if (dallaLista) {
             ListaLettura.Messaggio[0] = Bytes(128, 0x21);
             ListaLettura.Codice[0] = 420;
@@ -332,11 +334,11 @@ TEST(Scheduler, AnUnframedRequestGivesThePageBack)
             PreparoMessaggio(Bytes(128, 0x3B), 300, 2000, 100);
         }
         b.line.clearRecords();
-        TickInvioMessaggio();
+        prova::TickInvioMessaggio();
         EXPECT_TRUE(b.richieste().empty());
         EXPECT_EQ(pagina, (std::vector<bool>{false, true}));
         EXPECT_FALSE(b.finestra.inAttesa());
-        EXPECT_TRUE(StatoCollegamento.PossoInviare);
+        EXPECT_TRUE(PossoInviare());
         EXPECT_EQ(CodiceRichiesta, 77) << "nothing is in flight";
         EXPECT_EQ(ListaLettura.Indice, -1);
     }
@@ -354,18 +356,18 @@ TEST(Scheduler, TheNextRequestGoesUnderItsCodeAndPollingStartsAgainInRange)
     l.Codice[1] = 431;
     l.Timeout[1] = 2000;
     l.Indice = 0;
-    CodiceRichiesta = 430;
+    prova::ImpostoCodice(430);
     b.line.clearRecords();
-    EXPECT_TRUE(InvioProssimaRichiesta(l));
+    EXPECT_TRUE(prova::InvioProssimaRichiesta(l));
     EXPECT_EQ(CodiceRichiesta, 431);
     b.loop.advance(20);
     EXPECT_EQ(b.richieste(), (std::vector<Bytes>{{0x21, 0xC6}}));
-    EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+    EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
 
-    TimeoutInCorso()->setEnabled(false);
-    ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0x20});
-    ListaCiclica.Messaggio[1] = CreoTrama({0x21, 0x37});
-    ListaCiclica.Indice = 9;
+    prova::TimeoutInCorso()->setEnabled(false);
+    prova::ListaCiclica().Messaggio[0] = CreoTrama({0x21, 0x20});
+    prova::ListaCiclica().Messaggio[1] = CreoTrama({0x21, 0x37});
+    prova::ListaCiclica().Indice = 9;
     EXPECT_EQ(b.tick(), (Bytes{0x21, 0x20}));
     EXPECT_EQ(b.tick(), (Bytes{0x21, 0x37}));
 }
@@ -376,8 +378,8 @@ TEST(Scheduler, BothLambdaCalibrationModesHoldThePolling)
     for (const int modo : {4, 5}) {
         SCOPED_TRACE(modo);
         BancoScheduler b;
-        ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0x20});
-        ListaCiclica.Messaggio[1] = CreoTrama({0x21, 0x37});
+        prova::ListaCiclica().Messaggio[0] = CreoTrama({0x21, 0x20});
+        prova::ListaCiclica().Messaggio[1] = CreoTrama({0x21, 0x37});
         ModoCalibrazione = modo;
         EXPECT_EQ(b.tick(), (Bytes{0x21, 0x20}));
         EXPECT_EQ(b.tick(), (Bytes{0x21, 0x20}));
@@ -390,10 +392,10 @@ TEST(Scheduler, BothLambdaCalibrationModesHoldThePolling)
 TEST(Scheduler, PollingTakenUpAgainFreesTheLink)
 {
     BancoScheduler b;
-    StatoCollegamento.PossoInviare = false;
-    TimeoutInCorso()->setEnabled(true);
-    RiprendoInterrogazione();
-    EXPECT_TRUE(StatoCollegamento.PossoInviare);
-    EXPECT_FALSE(TimeoutInCorso()->isEnabled());
-    EXPECT_TRUE(InvioMessaggio->isEnabled());
+    prova::Stato().PossoInviare = false;
+    prova::TimeoutInCorso()->setEnabled(true);
+    prova::RiprendoInterrogazione();
+    EXPECT_TRUE(PossoInviare());
+    EXPECT_FALSE(prova::TimeoutInCorso()->isEnabled());
+    EXPECT_TRUE(prova::InvioMessaggio()->isEnabled());
 }

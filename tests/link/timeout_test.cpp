@@ -3,9 +3,7 @@
 // the next link, the map read dropped and a page's finished reads asked again.
 #include "line_bench.h"
 
-#include "link/init.h"
-#include "link/lost_notice.h"
-#include "link/relink.h"
+#include "link/core/prova.h"
 #include "link/request_codes.h"
 #include "link/status.h"
 
@@ -43,11 +41,11 @@ TEST_P(TimeOut, FaCioCheDiceLaRichiesta)
     const CasoTimeout& c = GetParam();
     BancoLinea b;
     Parametri5Baud.Distanza_TP = std::int16_t(c.distanza);
-    StatoCollegamento.Tentativi = c.tentativi;
-    StatoCollegamento.AttesaSessione = c.attesaSessione;
-    StatoCollegamento.CollegamentoAttivo = true;
-    CodiceRichiesta = c.codice;
-    StatoCollegamento.CodiceRiaggancio = c.riaggancio ? c.codice : -1;
+    prova::Stato().Tentativi = c.tentativi;
+    prova::Stato().AttesaSessione = c.attesaSessione;
+    prova::Stato().CollegamentoAttivo = true;
+    prova::ImpostoCodice(c.codice);
+    prova::Stato().CodiceRiaggancio = c.riaggancio ? c.codice : -1;
     if (c.avvisoAperto)
         b.finestra.formAperte.insert(Pagina::OutAgganci);
     if (c.taciuto)
@@ -64,23 +62,23 @@ TEST_P(TimeOut, FaCioCheDiceLaRichiesta)
         ListaLettura.Indice = c.lettureInCorso ? 1 : -1;
     }
     CodicePagina = 40;
-    RiletturaDopoCaduta = {};
+    prova::RiletturaDopoCaduta() = {};
     std::vector<bool> paginaAttiva;
     b.programma.paginaAttiva = [&](bool a) { paginaAttiva.push_back(a); };
     b.finestra.coloriStato.clear();
 
-    TimeOutRisposta();
+    prova::TimeOutRisposta();
     RiprendoAvvisoPerdita();
 
-    EXPECT_EQ(StatoCollegamento.Tentativi, c.tentativiDopo);
+    EXPECT_EQ(Tentativi(), c.tentativiDopo);
     EXPECT_EQ(b.aperturePaginaPersa, c.avviso ? 1 : 0);
     EXPECT_EQ(!b.finestra.storiaAbilitazione.empty() && !b.finestra.storiaAbilitazione.back(), c.avviso)
         << "the window is greyed while the advice is open";
     EXPECT_EQ(std::count(b.finestra.formScaricate.begin(), b.finestra.formScaricate.end(), Pagina::MsgBox1), c.avviso ? 1 : 0)
         << "a message box open goes before the advice";
-    EXPECT_FALSE(StatoCollegamento.AttesaSessione) << "the next attempt starts afresh";
+    EXPECT_FALSE(AttesaSessione()) << "the next attempt starts afresh";
     EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
-    EXPECT_EQ(StatoCollegamento.CodiceRiaggancio, c.riaggancio ? c.codice : -1) << "the relink waited for";
+    EXPECT_EQ(prova::Stato().CodiceRiaggancio, c.riaggancio ? c.codice : -1) << "the relink waited for";
     EXPECT_EQ(b.programma.letturaMappaAbbandonata, c.mappaAbbandonata ? 1 : 0);
     EXPECT_EQ(CodaScrittura.Indice, c.mappaAbbandonata ? -1 : 2) << "a map read's writes are dropped with it";
     EXPECT_EQ(b.finestra.coloriStato[Campo::Segnalazione].testo == ColoreRosso, c.statoRosso);
@@ -89,11 +87,11 @@ TEST_P(TimeOut, FaCioCheDiceLaRichiesta)
     if (!c.riaggancio && (c.codice == -1 || c.attesaSessione))
         EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione).toInt(), c.tentativiDopo) << "the count shown is the count";
     const bool riletta = c.letturePagina && !c.lettureInCorso;
-    EXPECT_EQ(RiletturaDopoCaduta.conto, riletta ? 1 : 0) << "a fall amid the reads is no re-read";
-    EXPECT_EQ(RiletturaDopoCaduta.pagina, riletta ? 40 : -1);
+    EXPECT_EQ(prova::RiletturaDopoCaduta().conto, riletta ? 1 : 0) << "a fall amid the reads is no re-read";
+    EXPECT_EQ(prova::RiletturaDopoCaduta().pagina, riletta ? 40 : -1);
     EXPECT_EQ(ListaLettura.Indice, c.letturePagina ? 0 : -1) << "the page's reads start again";
-    EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
-    EXPECT_TRUE(StatoCollegamento.PossoInviare);
+    EXPECT_FALSE(CollegamentoAttivo());
+    EXPECT_TRUE(PossoInviare());
 }
 
 CasoTimeout Riga(const char* nome, CasoTimeout c)

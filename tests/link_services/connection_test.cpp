@@ -1,6 +1,6 @@
 #include "link_bench.h"
 
-#include "link/init.h"
+#include "link/core/prova.h"
 #include "link/link_settings.h"
 #include "pages/link/link_lost_page.h"
 #include "link/status.h"
@@ -57,7 +57,7 @@ TEST(Connection, FastInitReachesTheSessionAtTheWorkingRateAndPolls)
     const Sveglia s = MisuroSveglia(b.line);
     EXPECT_NEAR(s.bassoMs, 27.03, 0.05);
     EXPECT_GE(s.primoByteMs, 27.0);
-    EXPECT_EQ(StatoCollegamento.StatoPorta->baudRate(), 38400);
+    EXPECT_EQ(prova::Stato().StatoPorta->baudRate(), 38400);
     EXPECT_EQ(ConfigurazioneCentralina.TipoCentralina, "QKS");
     EXPECT_EQ(b.ecu->baud, 38400);
 
@@ -78,7 +78,7 @@ TEST(Connection, FastInitReachesTheSessionAtTheWorkingRateAndPolls)
         EXPECT_GE((inizi[i] - inizi[i - 1]) / 1000.0, 500.0);
         EXPECT_LE((inizi[i] - inizi[i - 1]) / 1000.0, 540.0);
     }
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
     EXPECT_EQ(b.ecu->fastWakeups, 1);
 }
 
@@ -113,7 +113,7 @@ TEST(Connection, AnotherBrandsEcuGetsTheRestrictedMenuAndNoSession)
     EXPECT_TRUE(StatoMenu.Funzioni[2].Opzioni[0].Abilitata);
     EXPECT_FALSE(StatoMenu.Funzioni[2].Opzioni[1].Abilitata);
     // the link stays at the initialisation rate and keeps polling
-    EXPECT_EQ(StatoCollegamento.StatoPorta->baudRate(), 19200);
+    EXPECT_EQ(prova::Stato().StatoPorta->baudRate(), 19200);
     b.loop.advance(1200);
     EXPECT_GE(b.conta({0x3E}), 3);
     EXPECT_EQ(b.conta({0x10, 0x86, 0x03}), 0);
@@ -127,12 +127,12 @@ TEST(Connection, SilentEcuDropsTheLinkAfterItsTimeOutAndTheNextTickTriesAgain)
     // first 81 at 50 ms; its time-out Tempo_TP 400 ms later; then 50 ms to the next attempt
     b.loop.advance(50 + 54 + 400 + 50 + 60);
     EXPECT_EQ(b.conta({0x81}), 2);
-    EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
-    EXPECT_EQ(StatoCollegamento.Tentativi, 1);
+    EXPECT_FALSE(CollegamentoAttivo());
+    EXPECT_EQ(Tentativi(), 1);
     // the ECU wakes up: the next attempt connects and clears the count
     b.ecu->setMute(false);
     ASSERT_TRUE(b.connesso());
-    EXPECT_EQ(StatoCollegamento.Tentativi, 0);
+    EXPECT_EQ(Tentativi(), 0);
 }
 
 TEST(Connection, IdleTimeOutsOpenTheLinkLostPageAtTheLimitOnce)
@@ -143,11 +143,11 @@ TEST(Connection, IdleTimeOutsOpenTheLinkLostPageAtTheLimitOnce)
     int tentativiAllApertura = -1;
     b.programma.paginaPersa = [&, apro = b.programma.paginaPersa] {
         if (tentativiAllApertura < 0)
-            tentativiAllApertura = StatoCollegamento.Tentativi;
+            tentativiAllApertura = Tentativi();
         apro();
     };
     b.avvio();
-    b.loop.runUntil([] { return StatoCollegamento.Tentativi >= 5; }, 10000);
+    b.loop.runUntil([] { return Tentativi() >= 5; }, 10000);
     EXPECT_EQ(b.aperturePaginaPersa, 1);
     EXPECT_EQ(tentativiAllApertura, 3) << "opened with the time-out that reaches the limit";
 }
@@ -177,7 +177,7 @@ TEST(Connection, NoiseAndACorruptedFrameCostAtMostOneTimeOut)
         const int prima = int(b.ecu->requests.size());
         b.loop.advance(1100);
         EXPECT_GE(int(b.ecu->requests.size()) - prima, 2);
-        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_TRUE(CollegamentoAttivo());
     }
 }
 
@@ -194,7 +194,7 @@ TEST(Connection, FiveBaudSendsTheAddressBitsAndFiveSilentAttemptsOpenTheLinkLost
     servizi().loop->post([&] { girato = true; });
     b.loop.advance(1);
     EXPECT_TRUE(girato);
-    EXPECT_TRUE(AggancioCinqueBaudInCorso());
+    EXPECT_TRUE(prova::AggancioCinqueBaudInCorso());
     EXPECT_EQ(b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione),
               TestoSegnalazione(QStringLiteral("SEGNALAZIONE_9")));
     b.loop.advance(900);
@@ -218,7 +218,7 @@ TEST(Connection, FiveBaudSendsTheAddressBitsAndFiveSilentAttemptsOpenTheLinkLost
 
     QStringList conteggi;
     for (int i = 0; i < 5; ++i) {
-        b.loop.runUntil([&] { return StatoCollegamento.Tentativi > i; }, 5000);
+        b.loop.runUntil([&] { return Tentativi() > i; }, 5000);
         conteggi << b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione);
     }
     const QString non = NonCollegatoPrima();
@@ -235,9 +235,9 @@ TEST(Connection, FiveBaudConnectsWithTheInvertedKeyAndStartsTheSession)
     ASSERT_TRUE(b.connesso(5000));
     const std::vector<Bytes> attese{{0x70}, {0x10, 0x86, 0x02}};
     EXPECT_EQ(b.richieste(), attese);
-    EXPECT_EQ(StatoCollegamento.FaseCollegamento, -1);
-    EXPECT_FALSE(StatoCollegamento.IdentificazioneInAttesa);
-    EXPECT_EQ(StatoCollegamento.StatoPorta->baudRate(), 38400); // BAUDRATE, whatever the code said
+    EXPECT_EQ(FaseCollegamento(), -1);
+    EXPECT_FALSE(IdentificazioneInAttesa());
+    EXPECT_EQ(prova::Stato().StatoPorta->baudRate(), 38400); // BAUDRATE, whatever the code said
     EXPECT_EQ(b.ecu->baud, 19200);                            // the ECU followed the code
 }
 
@@ -274,7 +274,7 @@ TEST(Connection, TenFourHundredEditionInitialisesAtTenFourHundred)
     ASSERT_TRUE(b.connesso());
     EXPECT_EQ(b.line.wire().front().baud, 10400);
     EXPECT_EQ(b.conta({0x10, 0x81, 0x01}), 1);
-    EXPECT_EQ(StatoCollegamento.StatoPorta->baudRate(), 10400);
+    EXPECT_EQ(prova::Stato().StatoPorta->baudRate(), 10400);
 }
 
 // The code of a relink the process asked for itself (it reset the ECU) goes
@@ -301,15 +301,15 @@ TEST(Connection, OnlyARelinkTheProcessAskedForKeepsItsCodeOverTheReconnection)
         b.continuazione(8, [&] { codiceAllaRipresa = CodiceRichiesta; });
         b.ecu->setMute(true);
         if (c.riaggancio) {
-            RiaggancioVoluto(1500);
+            prova::RiaggancioVoluto(1500);
         } else {
-            CodiceRichiesta = 1500;
-            StatoCollegamento.PossoInviare = false;
-            TimeoutInCorso()->restart(2000);
+            prova::ImpostoCodice(1500);
+            prova::Stato().PossoInviare = false;
+            prova::TimeoutInCorso()->restart(2000);
         }
         // a few attempts fail before the ECU answers again
-        ASSERT_TRUE(b.loop.runUntil([] { return StatoCollegamento.Tentativi >= 3; }, 10000));
-        EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
+        ASSERT_TRUE(b.loop.runUntil([] { return Tentativi() >= 3; }, 10000));
+        EXPECT_FALSE(CollegamentoAttivo());
         EXPECT_EQ(CodiceRichiesta, c.riaggancio ? 1500 : -1);
         b.ecu->setMute(false);
         ASSERT_TRUE(b.connesso());
@@ -328,7 +328,7 @@ TEST(Connection, ASecondFallOnAPageCountsLikeTheFirst)
     Parametri5Baud.Distanza_TP = 5000; // limit 3
     std::vector<int> tentativiAllApertura;
     b.programma.paginaPersa = [&, apro = b.programma.paginaPersa] {
-        tentativiAllApertura.push_back(StatoCollegamento.Tentativi);
+        tentativiAllApertura.push_back(Tentativi());
         apro();
     };
     b.avvio();
@@ -366,7 +366,7 @@ TEST(Connection, ThePagesOwnContinuationFindsNothingInFlight)
         ++riprese;
     });
     b.ecu->setMute(true);
-    ASSERT_TRUE(b.loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 8000));
+    ASSERT_TRUE(b.loop.runUntil([] { return !CollegamentoAttivo(); }, 8000));
     b.ecu->setMute(false);
     ASSERT_TRUE(b.connesso(10000));
     EXPECT_EQ(riprese, 1);
@@ -530,34 +530,41 @@ TEST(Connection, AttemptsThatNeverReachAnIdentifiedSessionOpenTheLinkLostPage)
         b.avvio();
         EXPECT_TRUE(b.loop.runUntil([&] { return b.aperturePaginaPersa > 0; }, 120000));
         EXPECT_EQ(b.aperturePaginaPersa, 1);
-        EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_FALSE(CollegamentoAttivo());
         EXPECT_EQ(b.conta({0x81}), TentativiPerCollegamentoPerso) << "attempts made when the page opens";
     }
 }
 
 
-// A port that does not open says why, in the status line and on the link-lost
-// page; once it opens the reason is gone.
+// A port that does not open says why: in a few words on the status line, with
+// the system's reason on the link-lost page; once it opens the reason is gone.
 TEST(Connection, APortThatDoesNotOpenShowsTheSystemsReason)
 {
     BancoCollegamento b("QKS");
+    const char* dati = std::getenv("GASECU_DATA_DIR");
+    std::filesystem::copy_file(std::filesystem::path(dati ? dati : "data") / "ENGLISH.LFG",
+                               CartellaProgramma / "ENGLISH.LFG");
+    LinguaCorrente = QStringLiteral("ENGLISH");
     b.line.setOpenFails(true);
     b.avvio();
     ASSERT_TRUE(b.loop.runUntil([&] { return b.aperturePaginaPersa > 0; }, 60000));
-    const QString perche = QString::fromStdString(StatoCollegamento.StatoPorta->errorText());
+    const QString perche = QString::fromStdString(prova::Stato().StatoPorta->errorText());
     ASSERT_FALSE(perche.isEmpty());
-    EXPECT_TRUE(TestoStato(FinestraPrincipale::Campo::Segnalazione).contains(perche));
+    ASSERT_FALSE(TestoErrorePortaBreve().isEmpty());
+    EXPECT_TRUE(TestoStato(FinestraPrincipale::Campo::Segnalazione).endsWith(TestoErrorePortaBreve()))
+        << TestoStato(FinestraPrincipale::Campo::Segnalazione).toStdString();
     EXPECT_TRUE(TestoOutAgganci().contains(perche));
     EXPECT_TRUE(TestoOutAgganci().contains(TestoSegnalazione(QStringLiteral("SEGNALAZIONE_PORTA"))));
 
     b.line.setOpenFails(false);
     ASSERT_TRUE(b.connesso(10000));
     EXPECT_FALSE(TestoOutAgganci().contains(perche));
+    LinguaCorrente.clear();
 }
 
 // A port name longer than a setting holds opens no port (the default would
-// be another port) and says why, the settings file named, where the fitter
-// looks: the status line and the link-lost page.
+// be another port) and says why where the fitter looks: the status line in a
+// few words, the link-lost page with the settings file named.
 TEST(Connection, APortSettingTooLongOpensNoPortAndSaysWhy)
 {
     BancoCollegamento b("QKS");
@@ -569,13 +576,15 @@ TEST(Connection, APortSettingTooLongOpensNoPortAndSaysWhy)
     ASSERT_TRUE(writeFileWhole(file, "[SERIALE]\r\nPORTA=/dev/" + QByteArray(300, 'k') + "\r\n"));
     b.avvio();
     ASSERT_TRUE(b.loop.runUntil([&] { return b.aperturePaginaPersa > 0; }, 60000));
-    EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
-    ASSERT_TRUE(StatoCollegamento.StatoPorta);
-    EXPECT_FALSE(StatoCollegamento.StatoPorta->isOpen());
+    EXPECT_FALSE(CollegamentoAttivo());
+    ASSERT_TRUE(prova::Stato().StatoPorta);
+    EXPECT_FALSE(prova::Stato().StatoPorta->isOpen());
     const QString atteso = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("PORTA_TROPPO_LUNGA"))
                                .arg(QStringLiteral("305"), QStringLiteral("254"), QString::fromStdString(file.string()));
     ASSERT_TRUE(atteso.contains(QString::fromStdString(file.string())));
-    EXPECT_TRUE(TestoStato(FinestraPrincipale::Campo::Segnalazione).contains(atteso))
+    const QString breve = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("PORTA_TROPPO_LUNGA_BREVE"));
+    ASSERT_FALSE(breve.isEmpty());
+    EXPECT_TRUE(TestoStato(FinestraPrincipale::Campo::Segnalazione).endsWith(breve))
         << TestoStato(FinestraPrincipale::Campo::Segnalazione).toStdString();
     EXPECT_TRUE(TestoOutAgganci().contains(atteso)) << TestoOutAgganci().toStdString();
     LinguaCorrente.clear();
@@ -647,7 +656,7 @@ TEST(Connection, NoisyLineRecoversAtOnePercentAndReportsTheLossAtFive)
             b.loop.advance(20);
             if (aperture == 0 && b.aperturePaginaPersa > 0)
                 statoAllApertura = b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione);
-            const bool ora = StatoCollegamento.CollegamentoAttivo && StatoCollegamento.IdentificazioneRicevuta;
+            const bool ora = CollegamentoAttivo() && prova::Stato().IdentificazioneRicevuta;
             cadute += su && !ora;
             ritorni += !su && ora;
             su = ora;

@@ -1,4 +1,5 @@
 #include "recovery_bench.h"
+#include "link/core/prova.h"
 
 #include "link_services/negative_responses.h"
 
@@ -17,7 +18,7 @@ void Collegato(BancoRecupero& b)
 
 QString TestoCodice(const char* chiave)
 {
-    return BancoRecupero::testo("ERRORI", chiave) + " (cod. " + chiave + "H)";
+    return BancoRecupero::testo("ERRORI", chiave) + " (cod. " + chiave + "H )";
 }
 
 } // namespace
@@ -29,13 +30,13 @@ TEST(RispostaNegativa, EraseResultPendingIsRetriedTwentyTimesThenTheEcuIsReset)
     Collegato(b);
     CodicePagina = 20;
     sim::InstallRefusal(*b.ecu, 0x33, 0x78, -1);
-    StatoCollegamento.RipetizioniRisultati = 0;
+    RipetizioniRisultati = 0;
     PreparoMessaggio({0x33, 0x02}, 105, 4000, 50);
     ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x11, 0x01}) > 0; }, 40000));
     EXPECT_EQ(b.richiesteEcu({0x33, 0x02}), 21);
-    EXPECT_EQ(StatoCollegamento.RipetizioniRisultati, 20);
+    EXPECT_EQ(RipetizioniRisultati, 20);
     EXPECT_EQ(CodiceRichiesta, 9999);
-    EXPECT_FALSE(StatoCollegamento.PossoInviare);
+    EXPECT_FALSE(PossoInviare());
     EXPECT_EQ(b.pagina("TaraturaA").rifiuti, (std::vector<std::pair<int, bool>>{{105, false}}));
     EXPECT_TRUE(b.pagina("TaraturaA").abilitata());
     EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), TestoCodice("78"));
@@ -67,12 +68,12 @@ TEST(RispostaNegativa, RoutineResultRetriesFollowTheirTable)
         SCOPED_TRACE(c.richiesta);
         BancoRecupero b;
         CodicePagina = 0;
-        InvioMessaggio->restart(500);
-        StatoCollegamento.RipetizioniRisultati = 0;
+        prova::InvioMessaggio()->restart(500);
+        RipetizioniRisultati = 0;
         std::vector<int> intervalli;
         for (int i = 0; i < c.limite; ++i) {
-            CodiceRichiesta = c.richiesta;
-            StatoCollegamento.PossoInviare = false;
+            prova::ImpostoCodice(c.richiesta);
+            prova::Stato().PossoInviare = false;
             EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x33, c.codice}));
             const RichiestaSingolaT prossima = ProssimaDelTick();
             ASSERT_EQ(prossima.Messaggio, c.ripetuta);
@@ -81,18 +82,18 @@ TEST(RispostaNegativa, RoutineResultRetriesFollowTheirTable)
             // a pending's retry is part of its request; a busy ECU's is a request of its own
             EXPECT_EQ(RipetizioneArmata(), c.codice == 0x78);
             EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
-            EXPECT_TRUE(StatoCollegamento.PossoInviare);
-            intervalli.push_back(InvioMessaggio->interval());
+            EXPECT_TRUE(PossoInviare());
+            intervalli.push_back(prova::InvioMessaggio()->interval());
             AzzeroCodaMessaggi();
         }
-        EXPECT_EQ(StatoCollegamento.RipetizioniRisultati, c.limite);
+        EXPECT_EQ(RipetizioniRisultati, c.limite);
         // only the first retry of a pending result waits the longer time
         std::vector<int> attesi(std::size_t(c.limite), 1000);
         if (c.limite > 0 && c.codice == 0x78)
             attesi.front() = 2500;
         EXPECT_EQ(intervalli, attesi);
         // past the limit: the refusal is shown and nothing is stored
-        CodiceRichiesta = c.richiesta;
+        prova::ImpostoCodice(c.richiesta);
         EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x33, c.codice}));
         EXPECT_TRUE(ProssimaDelTick().Messaggio.empty());
         EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), TestoCodice(c.codice == 0x78 ? "78" : "21"));
@@ -120,19 +121,19 @@ TEST(RispostaNegativa, APendingRequestWaitsForItsAnswer)
         BancoRecupero b;
         RegistroRigheDiProva();
         CodicePagina = 10;
-        CodiceRichiesta = c.codice;
+        prova::ImpostoCodice(c.codice);
         ListaLettura.Indice = 3;
         CodaScrittura.Indice = 2;
-        StatoCollegamento.PossoInviare = true;
-        TimeoutInCorso()->restart(2000);
+        prova::Stato().PossoInviare = true;
+        prova::TimeoutInCorso()->restart(2000);
         EseguoSeguito(GestiscoRispostaNegativa(c.risposta));
         EXPECT_EQ(CodiceRichiesta, c.codice);
-        EXPECT_FALSE(StatoCollegamento.PossoInviare);
+        EXPECT_FALSE(PossoInviare());
         EXPECT_EQ(ListaLettura.Indice, 3);
         EXPECT_EQ(CodaScrittura.Indice, 2);
-        EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
-        EXPECT_TRUE(TimeoutInCorso()->isEnabled());
-        EXPECT_EQ(TimeoutInCorso()->interval(), 5000);
+        EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty());
+        EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
+        EXPECT_EQ(prova::TimeoutInCorso()->interval(), 5000);
         EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), BancoRecupero::testo("ERRORI", "ERR.1"));
         for (const auto& [codice, nome] : PagineFinte())
             EXPECT_TRUE(b.pagina(nome).rifiuti.empty()) << nome;
@@ -140,7 +141,7 @@ TEST(RispostaNegativa, APendingRequestWaitsForItsAnswer)
         b.loop.advance(4000);
         EseguoSeguito(GestiscoRispostaNegativa(c.risposta));
         b.loop.advance(4000);
-        EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+        EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
         EXPECT_EQ(CodiceRichiesta, c.codice);
         EXPECT_EQ(b.ecu->requests.size(), 0u);
     }
@@ -162,10 +163,10 @@ TEST(RispostaNegativa, StatusTextByCode)
         {{0x7F, 0x21, 0xFE}, BancoRecupero::testo("ERRORI", "ERR.0")},
     };
     for (const auto& c : casi) {
-        CodiceRichiesta = 420;
+        prova::ImpostoCodice(420);
         ListaLettura.Indice = 3;
         CodaScrittura.Indice = 2;
-        StatoCollegamento.PossoInviare = false;
+        prova::Stato().PossoInviare = false;
         b.finestra.scrivoStato(Campo::Segnalazione, "connected");
         EseguoSeguito(GestiscoRispostaNegativa(c.risposta));
         EXPECT_FALSE(c.atteso.isEmpty());
@@ -174,8 +175,8 @@ TEST(RispostaNegativa, StatusTextByCode)
         EXPECT_EQ(CodiceRichiesta, -1);
         EXPECT_EQ(ListaLettura.Indice, -1);
         EXPECT_EQ(CodaScrittura.Indice, -1);
-        EXPECT_TRUE(StatoCollegamento.PossoInviare);
-        EXPECT_TRUE(DurataNeg->isEnabled());
+        EXPECT_TRUE(PossoInviare());
+        EXPECT_TRUE(prova::DurataNeg()->isEnabled());
     }
     EXPECT_EQ(b.pagina("T_Impianto").rifiuti.size(), std::size(casi));
     EXPECT_TRUE(b.pagina("T_Impianto").abilitata());
@@ -184,11 +185,11 @@ TEST(RispostaNegativa, StatusTextByCode)
 TEST(RispostaNegativa, AReplyWithoutCodeIsDroppedAndTheTimeOutRecovers)
 {
     BancoRecupero b;
-    CodiceRichiesta = 420;
-    TimeoutInCorso()->restart(2000);
+    prova::ImpostoCodice(420);
+    prova::TimeoutInCorso()->restart(2000);
     EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x21}));
     EXPECT_EQ(CodiceRichiesta, 420);
-    EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+    EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
     EXPECT_TRUE(b.pagina("T_Impianto").rifiuti.empty());
 }
 
@@ -200,13 +201,13 @@ TEST(RispostaNegativa, RefusedSeedResetsTheEcuKeepsTheCodeAndTheProcessStartsAga
     b.continuazioneProgrammazione(20);
     b.sicurezza->refusals[0x27] = {0x22};
     b.finestra.scrivoStato(Campo::Segnalazione1, "ident");
-    StatoCollegamento.PossoInviare = false;
-    CodiceRichiesta = 100;
-    TimeoutInCorso()->setInterval(10000);
+    prova::Stato().PossoInviare = false;
+    prova::ImpostoCodice(100);
+    prova::TimeoutInCorso()->setInterval(10000);
     EseguoSeguito(ChiedoSeme());
     ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x11, 0x01}) == 1; }, 1000));
     EXPECT_EQ(CodiceRichiesta, 100);
-    EXPECT_EQ(TimeoutInCorso()->interval(), 2000);
+    EXPECT_EQ(prova::TimeoutInCorso()->interval(), 2000);
     EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), "ident"); // nothing shown
     const std::int64_t reset = b.loop.monotonicMicros();
     // 51 01: three seconds for the ECU to restart, then a new link with the code kept
@@ -233,14 +234,14 @@ TEST(RispostaNegativa, RefusedSessionLeavesTheLinkUpAtTheInitialisationRate)
         ASSERT_TRUE(b.connesso());
         EXPECT_EQ(b.richiesteEcu({0x10, 0x86, 0x03}), 1);
         EXPECT_EQ(CodiceRichiesta, -1);
-        EXPECT_EQ(StatoCollegamento.StatoPorta->baudRate(), 19200);
+        EXPECT_EQ(prova::Stato().StatoPorta->baudRate(), 19200);
         EXPECT_EQ(b.continuazioni, prima + (pagina == 0 ? 1 : 0)); // the home page's job
-        EXPECT_FALSE(DurataNeg->isEnabled());
+        EXPECT_FALSE(prova::DurataNeg()->isEnabled());
         // polling goes on at the initialisation rate
         const int tp = b.richiesteEcu({0x3E});
         b.loop.advance(1200);
         EXPECT_GE(b.richiesteEcu({0x3E}) - tp, 2);
-        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_TRUE(CollegamentoAttivo());
     }
 }
 
@@ -248,7 +249,7 @@ TEST(RispostaNegativa, ProgrammingPageIdleShowsTheRefusalInTheLeftField)
 {
     BancoRecupero b;
     CodicePagina = 20;
-    CodiceRichiesta = -1;
+    prova::ImpostoCodice(-1);
     b.finestra.scrivoStato(Campo::Segnalazione1, "ident");
     EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x3E, 0x12}));
     EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione), BancoRecupero::testo("SEGNALAZIONI", "SEGNALAZIONE_51"));

@@ -3,7 +3,7 @@
 
 #include "pages/link/link_lost_page.h"
 #include "link/link_settings.h"
-#include "link/lost_notice.h"
+#include "link/core/prova.h"
 #include "pages/link/link_settings_page.h"
 #include "platform/files.h"
 #include "platform/ini_profile.h"
@@ -76,14 +76,14 @@ TEST(OutAgganciPagina, OkClosesAtTheNextTickEnablesTheWindowAndZeroesTheCount)
     EXPECT_EQ(p->Segnalazione->text(), TestoOutAgganci());
     EXPECT_FALSE(p->Segnalazione->text().isEmpty());
     b.finestra.abilito(false);
-    StatoCollegamento.Tentativi = 30;
+    prova::Stato().Tentativi = 30;
     b.loop.advance(50);
     QTest::mouseClick(p->Esci, Qt::LeftButton);
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::OutAgganci)); // not from inside the click
     b.loop.advance(200);
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::OutAgganci));
     EXPECT_TRUE(b.finestra.abilitata());
-    EXPECT_EQ(StatoCollegamento.Tentativi, 0);
+    EXPECT_EQ(Tentativi(), 0);
 }
 
 // The advice is a dialog: OK is its default button and has the keyboard, and
@@ -131,7 +131,7 @@ TEST(OutAgganciPagina, AdviceFitsItsLabelInEveryShippedLanguage)
     for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
         SCOPED_TRACE(lingua);
         LinguaCorrente = QString::fromLatin1(lingua);
-        StatoCollegamento.ErrorePorta = "/dev/ttyUSB0: Permission error while locking the device";
+        prova::Stato().ErrorePorta = "/dev/ttyUSB0: Permission error while locking the device";
         OutAgganci p;
         ASSERT_FALSE(p.Segnalazione->text().isEmpty());
         EXPECT_GE(p.Segnalazione->height(), p.Segnalazione->heightForWidth(p.Segnalazione->width()));
@@ -142,7 +142,7 @@ TEST(OutAgganciPagina, AdviceFitsItsLabelInEveryShippedLanguage)
         EXPECT_FALSE(p.Segnalazione->alignment() & Qt::AlignHCenter);
         EXPECT_FALSE(p.Segnalazione->font().bold());
     }
-    StatoCollegamento.ErrorePorta.clear();
+    prova::Stato().ErrorePorta.clear();
     LinguaCorrente.clear();
 }
 
@@ -164,8 +164,8 @@ TEST(OutAgganciPagina, APortsFaultIsSaidInTheLanguageChosen)
         LinguaCorrente = QString::fromLatin1(lingua);
         for (const auto& [guasto, chiave] : guasti) {
             SCOPED_TRACE(std::string(lingua) + " " + chiave);
-            StatoCollegamento.ErrorePorta = sistema;
-            StatoCollegamento.GuastoPorta = guasto;
+            prova::Stato().ErrorePorta = sistema;
+            prova::Stato().GuastoPorta = guasto;
             const QString proprio = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QLatin1String(chiave));
             ASSERT_FALSE(proprio.trimmed().isEmpty());
             const QString t = TestoOutAgganci();
@@ -173,8 +173,8 @@ TEST(OutAgganciPagina, APortsFaultIsSaidInTheLanguageChosen)
             EXPECT_LT(t.indexOf(proprio), t.indexOf(QString::fromStdString(sistema)));
         }
     }
-    StatoCollegamento.ErrorePorta.clear();
-    StatoCollegamento.GuastoPorta = SerialPort::Fault::None;
+    prova::Stato().ErrorePorta.clear();
+    prova::Stato().GuastoPorta = SerialPort::Fault::None;
     LinguaCorrente.clear();
 }
 
@@ -197,14 +197,14 @@ TEST(OutAgganciPagina, OpensAtTheIdleLimitAndClosesWhenTheLinkComesBack)
         return;
     EXPECT_FALSE(b.finestra.abilitata());
     // while the advice waits, the count stands still
-    const int tentativi = StatoCollegamento.Tentativi;
+    const int tentativi = Tentativi();
     b.loop.advance(20000);
-    EXPECT_EQ(StatoCollegamento.Tentativi, tentativi);
+    EXPECT_EQ(Tentativi(), tentativi);
     b.ecu->setMute(false);
     ASSERT_TRUE(b.connesso(5000));
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::OutAgganci));
     EXPECT_TRUE(b.finestra.abilitata());
-    EXPECT_EQ(StatoCollegamento.Tentativi, 0);
+    EXPECT_EQ(Tentativi(), 0);
 }
 
 // Closed by the fitter, the advice stays closed while the link stays down on

@@ -54,14 +54,14 @@ TEST(PseudoTerminal, ConnectsToTheSimulatedEcuAndKeepsTheLinkUp)
     bool connesso = false;
     while (t.elapsed() < 4000 && !connesso) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        connesso = StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare;
+        connesso = CollegamentoAttivo() && PossoInviare();
     }
     EXPECT_TRUE(connesso);
     int cadute = 0;
     t.restart();
     while (t.elapsed() < 1600) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (!StatoCollegamento.CollegamentoAttivo)
+        if (!CollegamentoAttivo())
             ++cadute;
     }
     EXPECT_EQ(cadute, 0);

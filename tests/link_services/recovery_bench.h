@@ -2,6 +2,7 @@
 // The link against the simulated ECU with the recovery installed, stand-in
 // pages for every page code and the shipped English texts.
 #include "link_bench.h"
+#include "link/core/prova.h"
 
 #include "pages/link/link_lost_page.h"
 #include "pages/link/link_settings_page.h"
@@ -127,7 +128,7 @@ EsitoRifiuto RifiutoDiProva(int c, bool senzaReset)
     if (ConReset && !senzaReset)
         return {ResettoCentralina(9999)};
     if (ConReset)
-        CodiceRichiesta = -1;
+        prova::ImpostoCodice(-1);
     return {Seguito::Nessuno()};
 }
 
@@ -161,7 +162,7 @@ void VerificoTimeout(const CasoTimeout& c)
     SCOPED_TRACE(c.nome);
     Banco b;
     CodicePagina = std::uint8_t(c.pagina);
-    CodiceRichiesta = c.codice;
+    prova::ImpostoCodice(c.codice);
     StatoProceduraGuidata.ProceduraGuidata = true;
     CodaScrittura.Indice = 3;
     CodaScrittura.Codice[0] = 500;
@@ -202,8 +203,8 @@ void VerificoRifiuto(const CasoRifiuto& c)
     ASSERT_TRUE(b.connesso());
     CodicePagina = std::uint8_t(c.pagina);
     StatoProceduraGuidata.ProceduraGuidata = true;
-    CodiceRichiesta = c.richiesta;
-    StatoCollegamento.PossoInviare = false;
+    prova::ImpostoCodice(c.richiesta);
+    prova::Stato().PossoInviare = false;
     const int resetPrima = b.conta({0x11, 0x01});
     EseguoSeguito(GestiscoRispostaNegativa(c.risposta));
     b.loop.advance(10); // the reset's bytes on the wire, before the ECU answers
@@ -222,8 +223,8 @@ void VerificoRifiuto(const CasoRifiuto& c)
     EXPECT_EQ(!StatoProceduraGuidata.ProceduraGuidata, c.fineGuidata);
     EXPECT_EQ(b.conta({0x11, 0x01}) - resetPrima, c.reset ? 1 : 0);
     EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
-    EXPECT_EQ(StatoCollegamento.PossoInviare, !c.reset);
-    EXPECT_EQ(TimeoutInCorso()->isEnabled(), c.reset);
+    EXPECT_EQ(PossoInviare(), !c.reset);
+    EXPECT_EQ(prova::TimeoutInCorso()->isEnabled(), c.reset);
 }
 
 } // namespace gasecu::test

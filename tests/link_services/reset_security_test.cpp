@@ -1,4 +1,5 @@
 #include "recovery_bench.h"
+#include "link/core/prova.h"
 
 #include "link_services/ecu_reset.h"
 #include "link_services/key_functions.h"
@@ -32,11 +33,11 @@ TEST(ResetCentralina, EachCodeWaitsItsTimeAndReconnectsWithItsNextCode)
         ASSERT_TRUE(b.connesso());
         CodicePagina = std::uint8_t(c.pagina);
         StatoMenu.PagineModificate.fill(true);
-        StatoCollegamento.PossoInviare = false;
-        CodiceRichiesta = c.codice;
-        TimeoutInCorso()->restart(2000);
+        prova::Stato().PossoInviare = false;
+        prova::ImpostoCodice(c.codice);
+        prova::TimeoutInCorso()->restart(2000);
         // the send tick stands still over the wait, so that what follows it is seen before the next tick
-        InvioMessaggio->setEnabled(false);
+        prova::InvioMessaggio()->setEnabled(false);
         const std::int64_t t0 = b.loop.monotonicMicros();
         EseguoSeguito(GestiscoRispostaResetCentralina({0x51, 0x01}));
         // the restart is waited for on the loop, not in the handler
@@ -45,9 +46,9 @@ TEST(ResetCentralina, EachCodeWaitsItsTimeAndReconnectsWithItsNextCode)
         ASSERT_TRUE(b.loop.runUntil([] { return !PausaInCorso(); }, 10000));
         EXPECT_NEAR((b.loop.monotonicMicros() - t0) / 1000.0, c.attesaMs, 1.0);
         EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
-        EXPECT_FALSE(TimeoutInCorso()->isEnabled());
-        EXPECT_TRUE(StatoCollegamento.PossoInviare);
-        EXPECT_EQ(StatoCollegamento.CollegamentoAttivo, !c.riconnessione);
+        EXPECT_FALSE(prova::TimeoutInCorso()->isEnabled());
+        EXPECT_TRUE(PossoInviare());
+        EXPECT_EQ(CollegamentoAttivo(), !c.riconnessione);
         if (c.codice == 125 || c.codice == 135) {
             EXPECT_EQ(b.pagina("TaraturaA").reset, std::vector<int>{c.codice});
             EXPECT_TRUE(b.pagina("TaraturaA").abilitata());
@@ -58,7 +59,7 @@ TEST(ResetCentralina, EachCodeWaitsItsTimeAndReconnectsWithItsNextCode)
         }
         if (!c.riconnessione)
             continue;
-        EXPECT_EQ(InvioMessaggio->interval(), 50);
+        EXPECT_EQ(prova::InvioMessaggio()->interval(), 50);
         ASSERT_TRUE(b.connesso());
         EXPECT_EQ(b.ecu->fastWakeups, 2);
         EXPECT_EQ(CodiceRichiesta, c.codiceSessione);
@@ -74,16 +75,16 @@ TEST(ResetCentralina, OtherModesAndCodesLeaveTheTimeOutToRecover)
     const Caso casi[] = {{{0x51, 0x02}, 100}, {{0x51, 0x01}, -1}, {{0x51, 0x01}, 101}, {{0x51}, 100}};
     for (const auto& c : casi) {
         BancoRecupero b;
-        StatoCollegamento.CollegamentoAttivo = true;
-        CodiceRichiesta = c.codice;
-        TimeoutInCorso()->restart(2000);
+        prova::Stato().CollegamentoAttivo = true;
+        prova::ImpostoCodice(c.codice);
+        prova::TimeoutInCorso()->restart(2000);
         const std::int64_t t0 = b.loop.monotonicMicros();
         EseguoSeguito(GestiscoRispostaResetCentralina(c.risposta));
         EXPECT_EQ(b.loop.monotonicMicros(), t0);
         EXPECT_EQ(CodiceRichiesta, c.codice);
-        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
-        EXPECT_TRUE(TimeoutInCorso()->isEnabled());
-        EXPECT_EQ(TimeoutInCorso()->interval(), c.risposta.size() < 2 ? 200 : 2000);
+        EXPECT_TRUE(CollegamentoAttivo());
+        EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
+        EXPECT_EQ(prova::TimeoutInCorso()->interval(), c.risposta.size() < 2 ? 200 : 2000);
     }
 }
 
@@ -94,11 +95,11 @@ TEST(ResetCentralina, EndOfASaveOpenedByTheProgramsExitEndsTheProgramAfterClosin
     ASSERT_TRUE(b.connesso());
     b.pagina("SalvaOWL").menu = 99;
     CodicePagina = 21;
-    CodiceRichiesta = 625;
+    prova::ImpostoCodice(625);
     const std::int64_t t0 = b.loop.monotonicMicros();
     EseguoSeguito(GestiscoRispostaResetCentralina({0x51, 0x01}));
     EXPECT_EQ(b.fineProgramma, 1);
-    EXPECT_FALSE(StatoCollegamento.StatoPorta->isOpen());
+    EXPECT_FALSE(prova::Stato().StatoPorta->isOpen());
     EXPECT_EQ(b.loop.monotonicMicros(), t0);
     EXPECT_EQ(CodiceRichiesta, 625);
 }
@@ -110,8 +111,8 @@ TEST(ResetCentralina, AnEraseKeepsItsCodeOverTheNewLinkAndAsksForTheSeed)
     ASSERT_TRUE(b.connesso());
     CodicePagina = 8;
     b.continuazioneProgrammazione(8);
-    StatoCollegamento.PossoInviare = false;
-    CodiceRichiesta = 1500;
+    prova::Stato().PossoInviare = false;
+    prova::ImpostoCodice(1500);
     EseguoSeguito(ResettoCentralina(1500));
     ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x27, 0x01}) == 1; }, 10000));
     EXPECT_EQ(b.sicurezza->resets, 1);
@@ -142,9 +143,9 @@ TEST(AccessoSicurezza, TheKeyFollowsTheEcuTypeAndTheEcuAcceptsIt)
         ConfigurazioneCentralina.TipoCentralina = c.tipoProgramma;
         b.sicurezza->type = c.tipoEcu;
         CodicePagina = 21;
-        StatoCollegamento.PossoInviare = false;
-        CodiceRichiesta = 600;
-        TimeoutInCorso()->setInterval(10000);
+        prova::Stato().PossoInviare = false;
+        prova::ImpostoCodice(600);
+        prova::TimeoutInCorso()->setInterval(10000);
         EseguoSeguito(ChiedoSeme());
         ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x27, 0x01}) == 1 && b.ecu->requests.back()[0] == 0x27
                                                  && b.ecu->requests.back()[1] == 0x02; },
@@ -212,8 +213,8 @@ TEST(AccessoSicurezza, DiagnosisLockGoesOnWithTheQueueOrResumesPolling)
     CodaScrittura.Codice[1] = 902;
     CodaScrittura.Timeout[1] = 2000;
     CodaScrittura.Indice = 0;
-    StatoCollegamento.PossoInviare = false;
-    CodiceRichiesta = 900;
+    prova::Stato().PossoInviare = false;
+    prova::ImpostoCodice(900);
     EseguoSeguito(ChiedoSeme());
     ASSERT_TRUE(b.loop.runUntil([&] { return b.richiesteEcu({0x14, 0xFF, 0x00}) == 1; }, 1000));
     EXPECT_EQ(CodiceRichiesta, 902);
@@ -222,12 +223,12 @@ TEST(AccessoSicurezza, DiagnosisLockGoesOnWithTheQueueOrResumesPolling)
     // the queue ends after the key
     CodaScrittura.Indice = 0;
     CodaScrittura.Codice[1] = -1;
-    CodiceRichiesta = 901;
-    StatoCollegamento.PossoInviare = false;
+    prova::ImpostoCodice(901);
+    prova::Stato().PossoInviare = false;
     EseguoSeguito(GestiscoRispostaAccessoSicurezza({0x67, 0x02}));
     EXPECT_EQ(CodiceRichiesta, -1);
     EXPECT_EQ(CodaScrittura.Indice, -1);
-    EXPECT_TRUE(StatoCollegamento.PossoInviare);
+    EXPECT_TRUE(PossoInviare());
 }
 
 TEST(AccessoSicurezza, RepliesThatDoNotMatchTheStepAreIgnored)
@@ -242,12 +243,12 @@ TEST(AccessoSicurezza, RepliesThatDoNotMatchTheStepAreIgnored)
                          {{0x67, 0x01, 1, 2}, 100}}; // seed cut short
     for (const auto& c : casi) {
         BancoRecupero b;
-        CodiceRichiesta = c.codice;
-        TimeoutInCorso()->restart(2000);
+        prova::ImpostoCodice(c.codice);
+        prova::TimeoutInCorso()->restart(2000);
         EseguoSeguito(GestiscoRispostaAccessoSicurezza(c.risposta));
         EXPECT_EQ(CodiceRichiesta, c.codice);
-        EXPECT_TRUE(TimeoutInCorso()->isEnabled());
-        EXPECT_EQ(TimeoutInCorso()->interval(), c.risposta.size() == 4 ? 200 : 2000);
+        EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
+        EXPECT_EQ(prova::TimeoutInCorso()->interval(), c.risposta.size() == 4 ? 200 : 2000);
     }
 }
 
@@ -271,9 +272,9 @@ TEST(AccessoSicurezza, KeyAndTesterIdentifierWaitP3AfterTheirAnswers)
         ASSERT_FLOAT_EQ(Parametri5Baud.MsgSuccessivi, float(p3) / 1000.0f) << "as the link read it";
         const std::int64_t inizio = b.loop.monotonicMicros();
         CodicePagina = 21;
-        StatoCollegamento.PossoInviare = false;
-        CodiceRichiesta = 600;
-        TimeoutInCorso()->setInterval(10000);
+        prova::Stato().PossoInviare = false;
+        prova::ImpostoCodice(600);
+        prova::TimeoutInCorso()->setInterval(10000);
         EseguoSeguito(ChiedoSeme());
         ASSERT_TRUE(b.loop.runUntil([&] { return b.sicurezza->testerCode.size() == 10; }, 2000));
         EXPECT_EQ(b.loop.longestHandlerWaitMicros(), 0) << "a handler held the loop";
@@ -310,13 +311,13 @@ TEST(ResetCentralina, ARefusedSeedsResetRelinksTheEraseOnlyWhileItsPageKeepsIt)
             b.pagina("CancECU").allReset = [](int) { EseguoSeguito(Seguito::Fine()); };
         int allaRipresa = -2;
         b.continuazione(8, [&] { allaRipresa = CodiceRichiesta; });
-        StatoCollegamento.PossoInviare = false;
-        CodiceRichiesta = 1500;
-        TimeoutInCorso()->restart(2000);
+        prova::Stato().PossoInviare = false;
+        prova::ImpostoCodice(1500);
+        prova::TimeoutInCorso()->restart(2000);
         EseguoSeguito(GestiscoRispostaResetCentralina({0x51, 0x01}));
         ASSERT_TRUE(b.loop.runUntil([] { return !PausaInCorso(); }, 10000));
         EXPECT_EQ(RiaggancioInCorso(), !fermata) << "a wait of the erase";
-        EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo) << "the link comes back either way";
+        EXPECT_FALSE(CollegamentoAttivo()) << "the link comes back either way";
         ASSERT_TRUE(b.connesso());
         EXPECT_EQ(allaRipresa, fermata ? -1 : 1500);
     }

@@ -1,4 +1,5 @@
 #include "recovery_bench.h"
+#include "link/core/prova.h"
 #include "link/status.h"
 
 using namespace gasecu;
@@ -51,15 +52,15 @@ TEST(RecuperoTimeout, RigheRegistrateDallaPagina)
     RegistroRecuperoPagine(proprie, rifiuti);
     bool conta = true;
     CodicePagina = std::uint8_t(CodiceDi(Pagina::TranRil));
-    CodiceRichiesta = 301;
+    prova::ImpostoCodice(301);
     EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
     EXPECT_EQ(RigheProprie, 1);
     EXPECT_TRUE(b.pagina("TranRil").timeout.empty());
     // 300-309 keeps its earlier row; a range nobody had gets the page's own
-    CodiceRichiesta = 302;
+    prova::ImpostoCodice(302);
     EseguoSeguito(RecuperoPaginaDopoRifiuto(false).seguito);
     EXPECT_EQ(RigheProprie, 1);
-    CodiceRichiesta = 5003;
+    prova::ImpostoCodice(5003);
     EseguoSeguito(RecuperoPaginaDopoRifiuto(false).seguito);
     EXPECT_EQ(RigheProprie, 101);
     AzzeroRecuperoPagine();
@@ -77,10 +78,10 @@ TEST(RecuperoTimeout, OnlyTheMapReadCodesGiveTheReadUp)
         SCOPED_TRACE(c.codice);
         BancoRecupero b;
         CodicePagina = 0;
-        CodiceRichiesta = c.codice;
+        prova::ImpostoCodice(c.codice);
         CodaScrittura.Codice[0] = 240;
         CodaScrittura.Indice = 0;
-        TimeOutRisposta();
+        prova::TimeOutRisposta();
         EXPECT_EQ(CodaScrittura.Indice == -1, c.abbandonata);
         EXPECT_EQ(b.programma.letturaMappaAbbandonata, c.abbandonata ? 1 : 0);
     }
@@ -103,12 +104,12 @@ TEST(RecuperoTimeout, LaRigaDiStatoNonDiceCollegatoDopoUnTimeout)
         b.finestra.scrivoStato(Campo::Segnalazione, collegato + " (QKS)");
         b.finestra.coloroStato(Campo::Segnalazione, ColoreBlu, ColoreBianco);
         CodicePagina = std::uint8_t(c.pagina);
-        CodiceRichiesta = c.codice;
-        TimeOutRisposta();
+        prova::ImpostoCodice(c.codice);
+        prova::TimeOutRisposta();
         EXPECT_FALSE(b.finestra.testoStato(Campo::Segnalazione).startsWith(collegato))
             << b.finestra.testoStato(Campo::Segnalazione).toStdString();
         EXPECT_NE(b.finestra.coloriStato[Campo::Segnalazione].testo, ColoreBlu);
         CodicePagina = 0;
-        CodiceRichiesta = -1;
+        prova::ImpostoCodice(-1);
     }
 }

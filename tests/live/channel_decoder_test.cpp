@@ -186,7 +186,7 @@ TEST_F(Decodifica, ListEndsAndForeignIds)
 } // namespace
 } // namespace gasecu::test
 
-#include "link/receiver.h"
+#include "link/core/prova.h"
 #include "link/scheduler.h"
 #include "live/live_blocks.h"
 #include "shell/navigation.h"
@@ -210,10 +210,10 @@ TEST_F(Decodifica, TankBlockReadsTheBytesThatArePresent)
     CodicePagina = 3;
     ImpostoCanaliRichiesti({{can::LIVELLOGAS, 0}});
     for (const auto& c : casi) {
-        StatoCollegamento.PossoInviare = false;
-        SmistoRisposta(c.risposta);
+        prova::Stato().PossoInviare = false;
+        prova::SmistoRisposta(c.risposta);
         EXPECT_EQ(Slot(can::LIVELLOGAS), QString::fromLatin1(c.atteso));
-        EXPECT_TRUE(StatoCollegamento.PossoInviare);
+        EXPECT_TRUE(PossoInviare());
     }
     CodicePagina = 0;
 }
@@ -248,9 +248,9 @@ TEST_F(Decodifica, EveryLiveBlockAtEveryLength)
         for (std::size_t l = 2; l <= b.intero.size(); ++l) {
             SCOPED_TRACE(::testing::Message() << b.nome << " of " << l << " bytes");
             const Bytes r(b.intero.begin(), b.intero.begin() + std::ptrdiff_t(l));
-            StatoCollegamento.PossoInviare = false;
-            SmistoRisposta(r);
-            EXPECT_TRUE(StatoCollegamento.PossoInviare || b.pagina == 14) << "the polling goes on";
+            prova::Stato().PossoInviare = false;
+            prova::SmistoRisposta(r);
+            EXPECT_TRUE(PossoInviare() || b.pagina == 14) << "the polling goes on";
         }
     }
     CodicePagina = 0;

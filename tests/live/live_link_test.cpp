@@ -2,8 +2,7 @@
 #include "live_fixture.h"
 #include "../platform/temp_folder.h"
 
-#include "link/baud.h"
-#include "link/receiver.h"
+#include "link/core/prova.h"
 #include "link_services/recovery.h"
 #include "live/acquisition_blocks.h"
 #include "live/live_blocks.h"
@@ -126,7 +125,7 @@ struct BancoVivo : BancoCollegamento {
     {
         ImpostoVistaPaginaVivo(nullptr);
         PortePagina<PortaBlocchiVivi>::azzero();
-        ListaCiclica = {};
+        prova::ListaCiclica() = {};
         BufferRegistrazione.StatoRegistrazione = RegistrazioneFerma;
         BufferRegistrazione.IndiceRegistrazione = -1;
         LinguaCorrente.clear();
@@ -147,12 +146,12 @@ struct BancoVivo : BancoCollegamento {
         SvuotoBufferGrafico();
         CampioneNuovo = false;
         AzzeroRichiestaCommutazione();
-        CodiceRichiesta = -1;
-        ListaCiclica = {};
-        ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA1});
-        ListaCiclica.Intervallo = PeriodoAcquisizione(periodo);
-        ListaCiclica.Timeout = 2000;
-        ListaCiclica.Indice = 0;
+        prova::ImpostoCodice(-1);
+        prova::ListaCiclica() = {};
+        prova::ListaCiclica().Messaggio[0] = CreoTrama({0x21, 0xA1});
+        prova::ListaCiclica().Intervallo = PeriodoAcquisizione(periodo);
+        prova::ListaCiclica().Timeout = 2000;
+        prova::ListaCiclica().Indice = 0;
         line.clearRecords();
         motore.timbriInviati.clear();
     }
@@ -199,7 +198,7 @@ TEST(VivoSuLinea, PollingNumbersAndTimesSamplesByTheEcuStamp)
     EXPECT_EQ(BufferRegistrazione.IndiceRegistrazione, n - 1);
     EXPECT_TRUE(CampioneNuovo);
     EXPECT_EQ(CodiceRichiesta, -1); // polling never sets a request code
-    EXPECT_EQ(b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione), CreoTestoConnessione());
+    EXPECT_EQ(b.finestra.testoStato(FinestraPrincipale::Campo::Segnalazione), prova::CreoTestoConnessione());
 }
 
 // The ECU sends the temperatures at the edge words: the live slots and the
@@ -232,7 +231,7 @@ TEST(VivoSuLinea, WithoutStampTheClockStepsByThePollingPeriod)
         b.motore.stato.conTimbro = false;
         b.aproPaginaVivo(c.periodo);
         if (c.alpha)
-            ListaCiclica.Messaggio[1] = CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04});
+            prova::ListaCiclica().Messaggio[1] = CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04});
         b.loop.advance(2000);
         ASSERT_GE(b.campioni(), 3) << c.periodo;
         for (int k = 0; k < b.campioni(); ++k)
@@ -378,7 +377,7 @@ TEST(VivoSuLinea, LostOrRefusedCommandFreesTheSwitchForTheNextClick)
         ASSERT_TRUE(b.loop.runUntil([&] { return !b.motore.comandiCommutazione.empty(); }, 1000));
         ASSERT_TRUE(b.loop.runUntil([] { return StatoComandoCommutazione() == ComandoCommutazione::Nessuno; }, 5000)) << guasto.kind;
         // once polling runs again, a click sends again
-        ASSERT_TRUE(b.loop.runUntil([&] { return StatoCollegamento.CollegamentoAttivo && ContatoreCampioni > 0; }, 10000));
+        ASSERT_TRUE(b.loop.runUntil([&] { return CollegamentoAttivo() && ContatoreCampioni > 0; }, 10000));
         const int prima = ContatoreCampioni;
         ASSERT_TRUE(b.loop.runUntil([&] { return ContatoreCampioni > prima; }, 5000)) << guasto.kind;
         ChiedoCommutazione();
@@ -397,7 +396,7 @@ TEST(VivoSuLinea, BlockOfAnotherPageOnlyKeepsPollingGoing)
     EXPECT_EQ(b.finestra.storiaStato[FinestraPrincipale::Campo::Segnalazione].size(), stato); // nothing shown
     EXPECT_EQ(ContatoreCampioni, 0);
     EXPECT_GE(b.conta({0x21, 0xA1}), 5); // polled on at every tick
-    EXPECT_FALSE(TimeoutInCorso()->isEnabled() && TimeoutInCorso()->interval() == 200);
+    EXPECT_FALSE(prova::TimeoutInCorso()->isEnabled() && prova::TimeoutInCorso()->interval() == 200);
 }
 
 TEST(VivoSuLinea, AlphaAndTankBlocks)
@@ -406,18 +405,18 @@ TEST(VivoSuLinea, AlphaAndTankBlocks)
     b.aproPaginaVivo();
     b.motore.stato.alpha1 = 0;
     b.motore.stato.alpha2 = 1000;
-    ListaCiclica.Messaggio[1] = CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04});
+    prova::ListaCiclica().Messaggio[1] = CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04});
     ASSERT_TRUE(b.loop.runUntil([&] { return !b.pagina.alpha.isEmpty(); }, 2000));
     EXPECT_EQ(b.pagina.alpha, QStringLiteral("10.25%"));
     EXPECT_EQ(b.pagina.coloriAlpha, (Colori{colore::Blu, colore::Bianco}));
 
     CodicePagina = 3;
     ImpostoCanaliRichiesti({{can::LIVELLOGAS, 0}});
-    ListaCiclica = {};
-    ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0x37});
-    ListaCiclica.Intervallo = 250;
-    ListaCiclica.Timeout = 2000;
-    ListaCiclica.Indice = 0;
+    prova::ListaCiclica() = {};
+    prova::ListaCiclica().Messaggio[0] = CreoTrama({0x21, 0x37});
+    prova::ListaCiclica().Intervallo = 250;
+    prova::ListaCiclica().Timeout = 2000;
+    prova::ListaCiclica().Indice = 0;
     ASSERT_TRUE(b.loop.runUntil([] { return Campione[0].ValoreCanale[0] == QStringLiteral("     420"); }, 2000));
 }
 
@@ -454,20 +453,20 @@ TEST(VivoSuLinea, ErrorInAPageBlockRestoresTheRequestCodeAndLeavesRecoveryToTheT
         EseguoRichiestaCommutazione(309);
         throw std::out_of_range("page fault");
     });
-    CodiceRichiesta = 42;
-    StatoCollegamento.PossoInviare = false;
-    SmistoRisposta(Blocco(0xA3, {{0, 1}}));
+    prova::ImpostoCodice(42);
+    prova::Stato().PossoInviare = false;
+    prova::SmistoRisposta(Blocco(0xA3, {{0, 1}}));
     EXPECT_TRUE(eseguito);
     EXPECT_EQ(CodiceRichiesta, 42);
-    EXPECT_FALSE(StatoCollegamento.PossoInviare);
-    EXPECT_TRUE(TimeoutInCorso()->isEnabled());
-    EXPECT_EQ(TimeoutInCorso()->interval(), 200);
+    EXPECT_FALSE(PossoInviare());
+    EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
+    EXPECT_EQ(prova::TimeoutInCorso()->interval(), 200);
 
     // no page decodes it: the block is only acknowledged
     pagina.reset();
-    SmistoRisposta(Blocco(0xA3, {{0, 1}}));
-    EXPECT_TRUE(StatoCollegamento.PossoInviare);
-    EXPECT_FALSE(TimeoutInCorso()->isEnabled());
+    prova::SmistoRisposta(Blocco(0xA3, {{0, 1}}));
+    EXPECT_TRUE(PossoInviare());
+    EXPECT_FALSE(prova::TimeoutInCorso()->isEnabled());
 }
 
 } // namespace
@@ -545,13 +544,13 @@ TEST(VivoSuLinea, EveryChangeoverSenderFreesItsSwitchAfterATimeoutOrARefusal)
         for (const auto& c : casi) {
             BancoVivo b;
             CodicePagina = std::uint8_t(c.pagina);
-            CodiceRichiesta = c.codice;
+            prova::ImpostoCodice(c.codice);
             ChiedoCommutazione();
             PrendoCommutazioneChiesta(); // already sent
             if (rifiuto)
-                SmistoRisposta({0x7F, 0x3B, 0x22});
+                prova::SmistoRisposta({0x7F, 0x3B, 0x22});
             else
-                TimeOutRisposta();
+                prova::TimeOutRisposta();
             EXPECT_EQ(StatoComandoCommutazione(), ComandoCommutazione::Nessuno) << "page " << c.pagina << (rifiuto ? " refused" : " time-out");
         }
     }
@@ -618,9 +617,9 @@ TEST(VivoSuLinea, CalibrationBlocksFromTheEngineState)
     b.motore.stato.giri = 2500;
     b.motore.stato.tempoBenzina = 4.0;
     b.motore.stato.tempoAccensione = 10;
-    ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA8});
-    ListaCiclica.Messaggio[1] = CreoTrama({0x21, 0xA9});
-    ListaCiclica.Intervallo = 250;
+    prova::ListaCiclica().Messaggio[0] = CreoTrama({0x21, 0xA8});
+    prova::ListaCiclica().Messaggio[1] = CreoTrama({0x21, 0xA9});
+    prova::ListaCiclica().Intervallo = 250;
     ASSERT_TRUE(b.loop.runUntil([&] { return a8 >= 2 && a9 >= 2; }, 3000));
     EXPECT_EQ(altra, 0);
     EXPECT_EQ(Slot(can::GIRI), QStringLiteral("    2500"));

@@ -37,9 +37,9 @@ protected:
         car.installo(*ecu);
         // The diagnostics function starts the link.
         QTest::keyClick(home, Qt::Key_F3);
-        ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo
+        ASSERT_TRUE(loop.runUntil([] { return CollegamentoAttivo()
                                               && !ConfigurazioneCentralina.TipoCentralina.isEmpty()
-                                              && StatoCollegamento.PossoInviare && CodiceRichiesta == -1; },
+                                              && PossoInviare() && CodiceRichiesta == -1; },
                                   8000));
     }
     // Its third option opens the live page.

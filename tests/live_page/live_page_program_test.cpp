@@ -2,6 +2,7 @@
 // live block on the wire, values and colours in the boxes, the charts, the
 // display and chart menus kept in the settings, freeze, alpha and close.
 #include "live_page_fixture.h"
+#include "link/core/prova.h"
 
 #include <QApplication>
 #include <QFile>
@@ -49,7 +50,7 @@ TEST_F(PaginaVivo, IlMenuApreLaPaginaCheChiedeIlBloccoVivoEMostraIValori)
         return;
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SeqFasato)) << "the page takes the home page's place";
     EXPECT_EQ(CodicePagina, 1);
-    EXPECT_EQ(ListaCiclica.Messaggio[0], CreoTrama(BloccoVivo));
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[0], CreoTrama(BloccoVivo));
     EXPECT_GE(richieste(BloccoVivo), 3);
     EXPECT_GE(richieste(Bytes{0x21, 0xDE}), 1) << "the load reads the relayed PID list";
 
@@ -104,13 +105,24 @@ TEST_F(PaginaVivo, UnCanaleOltreIlLimiteHaIColoriDiAllarme)
     };
     refresco();
     EXPECT_EQ(colori(can::TEMPGAS), (std::pair{giallo, nero}));
-    motore.stato.tempGas = -5;
-    refresco();
-    EXPECT_TRUE(box(can::TEMPGAS)->text().contains('-'));
-    EXPECT_EQ(colori(can::TEMPGAS), (std::pair{nero, giallo})) << "below zero: black on yellow";
-    motore.stato.tempGas = 20;
-    refresco();
-    EXPECT_EQ(colori(can::TEMPGAS), (std::pair{giallo, nero}));
+    // The gas temperature below zero (the reducer icing) is black on yellow;
+    // the coolant below zero is a winter's cold start, in the usual colours.
+    // (-0.5 and 0 °C come as -0.8 and 0.3: the nearest the sensor reads either side.)
+    const struct {
+        double gas, acqua;
+        bool allarmeGas;
+    } casi[] = {{-5, 80, true}, {-0.5, 80, true}, {0, 80, false}, {20, -5, false}, {-5, -20, true}, {20, 80, false}};
+    for (const auto& c : casi) {
+        SCOPED_TRACE(std::to_string(c.gas) + " " + std::to_string(c.acqua));
+        motore.stato.tempGas = c.gas;
+        motore.stato.tempAcqua = c.acqua;
+        refresco();
+        EXPECT_EQ(box(can::TEMPGAS)->text().contains('-'), c.gas < 0) << box(can::TEMPGAS)->text().toStdString();
+        EXPECT_EQ(box(can::TEMPERATURAH2O)->text().contains('-'), c.acqua < 0)
+            << box(can::TEMPERATURAH2O)->text().toStdString();
+        EXPECT_EQ(colori(can::TEMPGAS), (c.allarmeGas ? std::pair{nero, giallo} : std::pair{giallo, nero}));
+        EXPECT_EQ(colori(can::TEMPERATURAH2O), (std::pair{giallo, nero}));
+    }
 
     // the petrol injection time alarms by its duty cycle, shown or not
     pagina->chvisual[can::TONINJB]->trigger();
@@ -436,9 +448,9 @@ TEST_F(PaginaVivo, AlphaEntraNelCicloERaddoppiaIlPasso)
     QAction* alpha = pagina->tasto(TastoVivo::Alpha);
     ASSERT_TRUE(alpha->isVisible());
     // the OBD relay's value request leaves the cycle
-    ListaCiclica.Messaggio[1] = {};
-    ListaCiclica.Messaggio[2] = {};
-    ListaCiclica.Indice = 0;
+    prova::ListaCiclica().Messaggio[1] = {};
+    prova::ListaCiclica().Messaggio[2] = {};
+    prova::ListaCiclica().Indice = 0;
     const double passo = [&] {
         const double t0 = TempoCampioni;
         const int n0 = ContatoreCampioni;
@@ -447,7 +459,7 @@ TEST_F(PaginaVivo, AlphaEntraNelCicloERaddoppiaIlPasso)
     }();
     EXPECT_NEAR(passo, 0.15, 1e-9);
     alpha->trigger();
-    EXPECT_EQ(ListaCiclica.Messaggio[1], CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04}));
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[1], CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04}));
     loop.advance(1000);
     EXPECT_GE(richieste(Bytes{0x21, 0x20, 0x70, 0x09, 0x04}), 2);
     EXPECT_FALSE(pagina->txtAlpha->text().isEmpty()) << "the alpha ratio shows";
@@ -456,7 +468,7 @@ TEST_F(PaginaVivo, AlphaEntraNelCicloERaddoppiaIlPasso)
     loop.advance(2000);
     EXPECT_NEAR((TempoCampioni - t0) / (ContatoreCampioni - n0), 0.30, 1e-9);
     alpha->trigger();
-    EXPECT_TRUE(ListaCiclica.Messaggio[1].empty());
+    EXPECT_TRUE(prova::ListaCiclica().Messaggio[1].empty());
 }
 
 TEST_F(PaginaVivo, AlphaConLaRichiestaOBDGiaNelCiclo)
@@ -467,22 +479,22 @@ TEST_F(PaginaVivo, AlphaConLaRichiestaOBDGiaNelCiclo)
     const Bytes obd = CreoTrama({0x21, 0xDF});
     const Bytes alpha = CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04});
     QAction* a = pagina->tasto(TastoVivo::Alpha);
-    ListaCiclica.Messaggio[1] = obd;
+    prova::ListaCiclica().Messaggio[1] = obd;
     a->trigger();
-    EXPECT_EQ(ListaCiclica.Messaggio[1], obd);
-    EXPECT_EQ(ListaCiclica.Messaggio[2], alpha);
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[1], obd);
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[2], alpha);
     a->trigger();
-    EXPECT_EQ(ListaCiclica.Messaggio[1], obd);
-    EXPECT_TRUE(ListaCiclica.Messaggio[2].empty());
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[1], obd);
+    EXPECT_TRUE(prova::ListaCiclica().Messaggio[2].empty());
     // pressed with entry 1 empty, the OBD request placed behind it moves up
-    ListaCiclica.Messaggio[1] = {};
+    prova::ListaCiclica().Messaggio[1] = {};
     a->trigger();
-    EXPECT_EQ(ListaCiclica.Messaggio[1], alpha);
-    ListaCiclica.Messaggio[2] = obd;
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[1], alpha);
+    prova::ListaCiclica().Messaggio[2] = obd;
     a->trigger();
-    EXPECT_EQ(ListaCiclica.Messaggio[1], obd);
-    EXPECT_TRUE(ListaCiclica.Messaggio[2].empty());
-    EXPECT_TRUE(ListaCiclica.Messaggio[3].empty());
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[1], obd);
+    EXPECT_TRUE(prova::ListaCiclica().Messaggio[2].empty());
+    EXPECT_TRUE(prova::ListaCiclica().Messaggio[3].empty());
 }
 
 TEST_F(PaginaVivo, F5ChiedeLaCommutazioneEscChiudeEFermaIlBloccoVivo)
@@ -530,7 +542,7 @@ TEST_F(PaginaVivo, LaChiusuraRileggeIlPeriodoDiAcquisizione)
     aproPagina();
     if (HasFatalFailure())
         return;
-    EXPECT_EQ(ListaCiclica.Intervallo, 200);
+    EXPECT_EQ(prova::ListaCiclica().Intervallo, 200);
     EXPECT_EQ(BufferGrafico.PuntiPerInvio, 5);
 }
 
@@ -762,17 +774,17 @@ TEST_F(PannelloOBD, IlBloccoFermaLeRichiesteOBD)
     if (HasFatalFailure())
         return;
     const Bytes df = CreoTrama({0x21, 0xDF});
-    ASSERT_EQ(ListaCiclica.Messaggio[1], df);
+    ASSERT_EQ(prova::ListaCiclica().Messaggio[1], df);
     const QString riprendi = LeggoTestoLingua("VisualDati", "SBLOCCODATIOBD.CAPTION");
     pagina->BloccoDatiOBD->click();
-    EXPECT_TRUE(ListaCiclica.Messaggio[1].empty());
+    EXPECT_TRUE(prova::ListaCiclica().Messaggio[1].empty());
     EXPECT_EQ(pagina->BloccoDatiOBD->text(), riprendi);
     loop.advance(500);
     const int n = richieste(Bytes{0x21, 0xDF});
     loop.advance(2000);
     EXPECT_EQ(richieste(Bytes{0x21, 0xDF}), n);
     pagina->BloccoDatiOBD->click();
-    EXPECT_EQ(ListaCiclica.Messaggio[1], df);
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[1], df);
     loop.advance(1000);
     EXPECT_GT(richieste(Bytes{0x21, 0xDF}), n);
 }
@@ -798,9 +810,9 @@ TEST_F(PaginaVivo, UnaRispostaPersaConUnDialogoApertoLoRidaUsabile)
         QWidget* dialogo = RegistroPagine::istanza().mostro(d);
         ASSERT_NE(dialogo, nullptr);
         ecu->queueFault(sim::Fault(sim::Fault::Silence));
-        ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000)) << "the time-out drops the link";
+        ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 5000)) << "the time-out drops the link";
         EXPECT_TRUE(RegistroPagine::istanza().caricata(d));
-        EXPECT_EQ(ListaCiclica.Messaggio[0], CreoTrama(BloccoVivo)) << "the live cycle is restored";
+        EXPECT_EQ(prova::ListaCiclica().Messaggio[0], CreoTrama(BloccoVivo)) << "the live cycle is restored";
         const int n = ContatoreCampioni;
         ASSERT_TRUE(loop.runUntil([n] { return ContatoreCampioni > n + 3; }, 8000)) << "the polling goes on";
         EXPECT_TRUE(dialogo->isEnabled());
@@ -827,7 +839,7 @@ TEST_F(PaginaVivo, IlComandoDelCommutatoreConUnDialogoApertoLoRidaUsabile)
     EXPECT_TRUE(dialogo->isEnabled()) << "the acknowledgement gives it back";
     loop.advance(1000);
     EXPECT_TRUE(dialogo->isEnabled());
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
 }
 
 TEST_F(PaginaVivo, UnBloccoVivoPersoRipristinaIlCicloEIlRiquadroAlpha)
@@ -838,14 +850,14 @@ TEST_F(PaginaVivo, UnBloccoVivoPersoRipristinaIlCicloEIlRiquadroAlpha)
     pagina->tasto(TastoVivo::Alpha)->trigger();
     loop.advance(1000);
     ASSERT_FALSE(pagina->txtAlpha->text().isEmpty());
-    ListaCiclica.Messaggio[2] = CreoTrama({0x21, 0xDF});
+    prova::ListaCiclica().Messaggio[2] = CreoTrama({0x21, 0xDF});
     ecu->queueFault(sim::Fault(sim::Fault::Silence));
     ASSERT_TRUE(loop.runUntil([this] { return pagina->txtAlpha->text().isEmpty(); }, 5000))
         << "the time-out clears the alpha box";
     EXPECT_EQ(pagina->txtAlpha->palette().color(QPalette::Base), ColoreQt(colore::Bianco));
-    EXPECT_EQ(ListaCiclica.Messaggio[0], CreoTrama({0x21, 0xA1}));
-    EXPECT_EQ(ListaCiclica.Messaggio[1], CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04})) << "the alpha request stays";
-    EXPECT_TRUE(ListaCiclica.Messaggio[2].empty()) << "the OBD request leaves the cycle";
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[0], CreoTrama({0x21, 0xA1}));
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[1], CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04})) << "the alpha request stays";
+    EXPECT_TRUE(prova::ListaCiclica().Messaggio[2].empty()) << "the OBD request leaves the cycle";
     EXPECT_EQ(StatoOBD, FaseOBD::Ferma);
     const int n = ContatoreCampioni;
     ASSERT_TRUE(loop.runUntil([n] { return ContatoreCampioni > n + 3; }, 5000)) << "the polling goes on";

@@ -81,10 +81,10 @@ TEST_F(ElencoOBDSullaLinea, UnaCadutaTraLeDueScrittureRestituisceLaListaDelTecni
         return;
     // the special PIDs' read gets no answer: the link drops
     ecu->queueFault(sim::Fault(sim::Fault::Silence));
-    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000));
+    ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 5000));
     ASSERT_EQ(std::set<std::uint8_t>(car.elenco.begin(), car.elenco.end()), std::set<std::uint8_t>{0x13});
     // the link comes back by itself and the page starts its OBD again
-    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && StatoOBD == FaseOBD::Valori; }, 30000))
+    ASSERT_TRUE(loop.runUntil([] { return CollegamentoAttivo() && StatoOBD == FaseOBD::Valori; }, 30000))
         << testo(car.scritture);
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::VisualDati));
     soloScrittureChieste(scelta);
@@ -101,7 +101,7 @@ TEST_F(ElencoOBDSullaLinea, UnaCadutaTraLeDueScrittureEUnRiavvioRestituisconoLaL
     if (HasFatalFailure())
         return;
     line.setPeerDropRate(1.0); // the ECU hears, the program no longer does
-    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000));
+    ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 5000));
     ASSERT_EQ(std::set<std::uint8_t>(car.elenco.begin(), car.elenco.end()), std::set<std::uint8_t>{0x13});
     chiudo();
     loop.advance(500);
@@ -116,7 +116,7 @@ TEST_F(ElencoOBDSullaLinea, UnaCadutaTraLeDueScrittureEUnRiavvioRestituisconoLaL
     motore.installo(*ecu);
     car.installo(*ecu);
     QTest::keyClick(home, Qt::Key_F3);
-    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare
+    ASSERT_TRUE(loop.runUntil([] { return CollegamentoAttivo() && PossoInviare()
                                           && CodiceRichiesta == -1; },
                               8000));
     aproPagina();
@@ -167,7 +167,7 @@ TEST_P(LineaDisturbata, NessunaScritturaCheIlTecnicoNonAbbiaChiesto)
     if (RegistroPagine::istanza().caricata(Pagina::VisualDati))
         chiudo();
     // as the fitter does: back on the home page, the live page once the link is up
-    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare; }, 30000));
+    ASSERT_TRUE(loop.runUntil([] { return CollegamentoAttivo() && PossoInviare(); }, 30000));
     aproPagina();
     if (HasFatalFailure())
         return;

@@ -1,6 +1,7 @@
 // The upload of the connected ECU's maps through the program's real link, the
 // parameter handlers and the recovery, against the simulated ECU in virtual time.
 #include "../link_services/link_bench.h"
+#include "link/core/prova.h"
 #include "shell/editions.h"
 #include "srec_reader.h"
 
@@ -697,9 +698,9 @@ TEST(UpLoadRules, KeysPollAndExtensions)
         IdentificazioneCentralina.CodiceSoftware = QString::fromLatin1(c.software);
         b.upload.apro();
         EXPECT_EQ(CodicePagina, CodicePaginaUpLoad);
-        EXPECT_EQ(ListaCiclica.Messaggio[0], CreoTrama(c.poll)) << c.software;
-        EXPECT_TRUE(ListaCiclica.Messaggio[1].empty());
-        EXPECT_EQ(ListaCiclica.Intervallo, 250);
+        EXPECT_EQ(prova::ListaCiclica().Messaggio[0], CreoTrama(c.poll)) << c.software;
+        EXPECT_TRUE(prova::ListaCiclica().Messaggio[1].empty());
+        EXPECT_EQ(prova::ListaCiclica().Intervallo, 250);
     }
 
     BancoRegole b;

@@ -43,7 +43,7 @@ protected:
             memoria.mappa[std::size_t(i)] = std::uint16_t(i * 40503 + 17);
         memoria.installo(*ecu);
         QTest::keyClick(home, Qt::Key_F2);
-        ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo; }, 5000));
+        ASSERT_TRUE(loop.runUntil([] { return CollegamentoAttivo(); }, 5000));
         loop.advance(1000);
         ASSERT_TRUE(createFolders(cartellaC()));
         // The brand's logo, found by the folder's name in upper case.

@@ -2,8 +2,7 @@
 // only the handlers' own state and the frames they send count.
 #include "obd_bench.h"
 
-#include "link/init.h"
-#include "link/receiver.h"
+#include "link/core/prova.h"
 #include "obd/obd_settings.h"
 #include "obd/settings_page.h"
 #include "params/records.h"
@@ -40,8 +39,8 @@ struct BancoSilenzioso : BancoCollegamento {
     BancoSilenzioso() : BancoCollegamento("")
     {
         CartellaProgramma = cartella.cartella;
-        StatoCollegamento.CollegamentoAttivo = true;
-        AproPortaCollegamento(38400);
+        prova::Stato().CollegamentoAttivo = true;
+        prova::AproPortaCollegamento(38400);
         Parametri5Baud.MsgSuccessivi = 0;
         RegistroGestoriOBD();
         AzzeroEdizione();
@@ -51,10 +50,10 @@ struct BancoSilenzioso : BancoCollegamento {
     void inVolo(int pagina, int codice)
     {
         CodicePagina = std::uint8_t(pagina);
-        CodiceRichiesta = codice;
-        StatoCollegamento.PossoInviare = false;
-        TimeoutInCorso()->setInterval(2000);
-        TimeoutInCorso()->setEnabled(true);
+        prova::ImpostoCodice(codice);
+        prova::Stato().PossoInviare = false;
+        prova::TimeoutInCorso()->setInterval(2000);
+        prova::TimeoutInCorso()->setEnabled(true);
         line.clearRecords();
     }
     std::vector<Bytes> inviate()
@@ -85,13 +84,13 @@ TEST(RisposteOBD, StatoSullaPaginaDeiTransitori)
     for (const auto& c : casi) {
         BancoSilenzioso b;
         FlagEdizione.RVM = c.rvm;
-        ListaCiclica.Messaggio[1] = CreoTrama({0x21, 0xDC});
+        prova::ListaCiclica().Messaggio[1] = CreoTrama({0x21, 0xDC});
         b.inVolo(2, -1);
-        SmistoRisposta(c.risposta);
+        prova::SmistoRisposta(c.risposta);
         EXPECT_EQ(b.viste.chiamate, c.aria ? QStringList{QString::fromLatin1(c.aria)} : QStringList{});
-        EXPECT_EQ(ListaCiclica.Messaggio[1].empty(), c.tolgoDC);
-        EXPECT_TRUE(StatoCollegamento.PossoInviare);
-        EXPECT_FALSE(TimeoutInCorso()->isEnabled());
+        EXPECT_EQ(prova::ListaCiclica().Messaggio[1].empty(), c.tolgoDC);
+        EXPECT_TRUE(PossoInviare());
+        EXPECT_FALSE(prova::TimeoutInCorso()->isEnabled());
     }
 }
 
@@ -100,31 +99,31 @@ TEST(RisposteOBD, StatoNellaFaseOBDDellaMappaturaAutomatica)
     BancoSilenzioso b;
     FlagOBDMappa().Valore = 0xFF;
     b.inVolo(15, 298);
-    SmistoRisposta(RispostaDC({0x0C}, 4));
+    prova::SmistoRisposta(RispostaDC({0x0C}, 4));
     EXPECT_EQ(FlagOBDMappa().Valore, 0xF5);
     EXPECT_TRUE(b.viste.chiamate.contains("fine fase"));
     EXPECT_EQ(CodiceRichiesta, -1);
 
     b.viste.chiamate.clear();
     b.inVolo(15, 298);
-    SmistoRisposta(RispostaDC({0x0C, 0x0F}));
+    prova::SmistoRisposta(RispostaDC({0x0C, 0x0F}));
     EXPECT_EQ(ElencoPIDNuovo.Numero, 2);
     EXPECT_EQ(int(FlagOBDMappa().Valore) & 2, 2);
     EXPECT_TRUE(b.viste.chiamate.contains("fine fase"));
 
     b.viste.chiamate.clear();
     b.inVolo(15, 298);
-    SmistoRisposta(RispostaDC({0x0C, 0x50, 0x1D}));
+    prova::SmistoRisposta(RispostaDC({0x0C, 0x50, 0x1D}));
     EXPECT_EQ(CodiceRichiesta, 298);
     EXPECT_EQ(b.inviate(), std::vector<Bytes>{ScritturaDE({0x50, 0x1D})});
     EXPECT_FALSE(b.viste.chiamate.contains("fine fase"));
-    SmistoRisposta({0x7B, 0xDE});
-    EXPECT_EQ(ListaCiclica.Messaggio[2], CreoTrama({0x21, 0xDF}));
+    prova::SmistoRisposta({0x7B, 0xDE});
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[2], CreoTrama({0x21, 0xDF}));
     // The special PIDs arrive: the default list, then the mapping goes on.
     ElencoPIDNuovo = {};
-    SmistoRisposta({0x61, 0xDF, 3, 0x50, 7, 0, 0, 0, 0, 0, 3, 0x1D, 0x01, 0, 0, 0, 0, 0});
+    prova::SmistoRisposta({0x61, 0xDF, 3, 0x50, 7, 0, 0, 0, 0, 0, 3, 0x1D, 0x01, 0, 0, 0, 0, 0});
     EXPECT_EQ(PortataMAFMassima, 7.0);
-    EXPECT_TRUE(ListaCiclica.Messaggio[2].empty());
+    EXPECT_TRUE(prova::ListaCiclica().Messaggio[2].empty());
     EXPECT_TRUE(b.viste.chiamate.contains("fine fase"));
     EXPECT_EQ(ElencoPIDNuovo.Numero, 1);
 }
@@ -148,7 +147,7 @@ TEST(RisposteOBD, CorrettoriDellaPaginaLambda)
         Bytes r{0x61, 0xDE, std::uint8_t(c.elenco.size())};
         for (int p : c.elenco)
             r.push_back(std::uint8_t(p));
-        SmistoRisposta(r);
+        prova::SmistoRisposta(r);
         EXPECT_EQ(TrimInElenco, c.trim);
         EXPECT_EQ(b.viste.chiamate.contains("correttori"), !c.chiedoDC);
         EXPECT_EQ(b.inviate(), (c.chiedoDC ? std::vector<Bytes>{{0x21, 0xDC}} : std::vector<Bytes>{}));
@@ -156,21 +155,21 @@ TEST(RisposteOBD, CorrettoriDellaPaginaLambda)
     // The status adds the missing trims and writes the list.
     BancoSilenzioso b;
     b.inVolo(19, 280);
-    SmistoRisposta({0x61, 0xDE, 2, 0x06, 0x0C});
+    prova::SmistoRisposta({0x61, 0xDE, 2, 0x06, 0x0C});
     b.inviate();
     b.line.clearRecords();
-    SmistoRisposta(RispostaDC({0x06, 0x07, 0x0C}));
+    prova::SmistoRisposta(RispostaDC({0x06, 0x07, 0x0C}));
     EXPECT_EQ(b.inviate(), std::vector<Bytes>{ScritturaDE({0x06, 0x0C, 0x07})});
     EXPECT_EQ(TrimInElenco, 0x03);
-    SmistoRisposta({0x7B, 0xDE});
+    prova::SmistoRisposta({0x7B, 0xDE});
     EXPECT_TRUE(b.viste.chiamate.contains("correttori"));
     EXPECT_EQ(CodiceRichiesta, -1);
     // No OBD on the car: the page marks it unavailable.
     b.inVolo(19, 280);
-    SmistoRisposta(RispostaDC({}, 0));
+    prova::SmistoRisposta(RispostaDC({}, 0));
     EXPECT_EQ(ElencoPIDInUso.Numero, -1);
     EXPECT_EQ(TrimInElenco, 0);
-    EXPECT_EQ(ListaCiclica.Messaggio[0], CreoTrama({0x21, 0xA8}));
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[0], CreoTrama({0x21, 0xA8}));
 }
 
 TEST(RisposteOBD, RispostaPerUnAltraPaginaOUnAltroCodiceLasciaCorrereIlTimeout)
@@ -194,14 +193,14 @@ TEST(RisposteOBD, RispostaPerUnAltraPaginaOUnAltroCodiceLasciaCorrereIlTimeout)
         ElencoPIDLetti.aggiungo(0x05);
         b.inVolo(c.pagina, c.codice);
         if (c.risposta[0] == 0x61)
-            SmistoRisposta(c.risposta);
+            prova::SmistoRisposta(c.risposta);
         else
-            SmistoRisposta(c.risposta);
-        EXPECT_TRUE(TimeoutInCorso()->isEnabled());
-        EXPECT_EQ(TimeoutInCorso()->interval(), 2000);
+            prova::SmistoRisposta(c.risposta);
+        EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
+        EXPECT_EQ(prova::TimeoutInCorso()->interval(), 2000);
         EXPECT_EQ(CodiceRichiesta, c.codice);
         EXPECT_EQ(ElencoPIDLetti.PID[0], 0x05);
-        EXPECT_FALSE(StatoCollegamento.PossoInviare);
+        EXPECT_FALSE(PossoInviare());
     }
 }
 
@@ -229,8 +228,8 @@ TEST(RisposteOBD, RispostaTroppoCortaPrendeLaViaDellErrore)
         // without its local id; the link then does what the handler returns
         EseguoSeguito(GestiscoRispostaOBD(c.risposta));
         EXPECT_EQ(CodiceRichiesta, c.codice);
-        EXPECT_TRUE(TimeoutInCorso()->isEnabled());
-        EXPECT_EQ(TimeoutInCorso()->interval(), 200);
+        EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
+        EXPECT_EQ(prova::TimeoutInCorso()->interval(), 200);
     }
 }
 
@@ -247,14 +246,14 @@ TEST(RisposteOBD, TipoEOpzioneLettiConIValoriAmmessi)
         ListaLettura.Codice[0] = 1201;
         ListaLettura.Indice = 0;
         b.inVolo(22, 1201);
-        SmistoRisposta({0x61, 0xE0, std::uint8_t(c.tipo), std::uint8_t(c.opzione)});
+        prova::SmistoRisposta({0x61, 0xE0, std::uint8_t(c.tipo), std::uint8_t(c.opzione)});
         EXPECT_EQ(TipoComOBD.Valore, c.tipoAtteso);
         EXPECT_EQ(TipoComOBD.ValoreLetto, c.tipoAtteso);
         EXPECT_EQ(OpzioneOBD.ValoreLetto, c.opzioneAttesa);
         EXPECT_EQ(MessaggioTipoComOBD(Valori::Letti)[2], c.tipo == 255 ? 255 : c.tipo); // written back as read
         EXPECT_EQ(CodiceRichiesta, -1);
         EXPECT_TRUE(b.viste.chiamate.contains("abilito"));
-        EXPECT_TRUE(StatoCollegamento.PossoInviare);
+        EXPECT_TRUE(PossoInviare());
     }
 }
 
@@ -273,7 +272,7 @@ TEST(RisposteOBD, TipoOpzioneEdElencoTornanoComeLetti)
         ListaLettura.Codice[0] = 1201;
         ListaLettura.Indice = 0;
         b.inVolo(22, 1201);
-        SmistoRisposta({0x61, 0xE0, t, o});
+        prova::SmistoRisposta({0x61, 0xE0, t, o});
         EXPECT_EQ(MessaggioTipoComOBD(Valori::Letti), (Bytes{0x3B, 0xE0, t, o}));
         EXPECT_EQ(MessaggioTipoComOBD(Valori::Correnti), (Bytes{0x3B, 0xE0, t, o}));
     }
@@ -292,7 +291,7 @@ TEST(RisposteOBD, TipoOpzioneEdElencoTornanoComeLetti)
         ListaLettura.Codice[0] = codiceobd::ParIngresso;
         ListaLettura.Indice = 0;
         b.inVolo(18, codiceobd::ParIngresso);
-        SmistoRisposta(r);
+        prova::SmistoRisposta(r);
         Bytes atteso{0x3B, 0xDE};
         atteso.insert(atteso.end(), r.begin() + 2, r.end());
         atteso.resize(19, 0);
@@ -313,37 +312,37 @@ TEST(RisposteOBD, ValoriDelPannelloLive)
     const Bytes valori{0x61, 0xDF, 4, 0x0C, 0x1A, 0xF8, 0, 0, 0, 0, 3, 0x01, 0x85, 0, 0, 0, 0, 0};
 
     b.inVolo(1, -1);
-    SmistoRisposta(valori); // exactly the slots: the type found stays
+    prova::SmistoRisposta(valori); // exactly the slots: the type found stays
     EXPECT_EQ(TabellaCanaliOBD[9].Valore, QStringLiteral("    1726"));
     EXPECT_EQ(TabellaCanaliOBD[53].Valore, QStringLiteral("     133"));
     EXPECT_EQ(TipoComTrovato, 3);
     EXPECT_TRUE(vista.ha("valori"));
-    EXPECT_TRUE(StatoCollegamento.PossoInviare);
+    EXPECT_TRUE(PossoInviare());
 
     Bytes conTipo = valori;
     conTipo.push_back(0);
     b.inVolo(1, -1);
-    SmistoRisposta(conTipo);
+    prova::SmistoRisposta(conTipo);
     EXPECT_EQ(TipoComTrovato, 0);
     EXPECT_TRUE(vista.ha(QStringLiteral("trovata ") + LeggoTestoLingua("TIPOCOMOBD", "COMUNICTROVATA.0")));
     EXPECT_EQ(TabellaCanaliOBD[9].Valore, ValoreVuotoOBD);
 
     conTipo.back() = 3;
-    SmistoRisposta(conTipo);
+    prova::SmistoRisposta(conTipo);
     EXPECT_EQ(TabellaCanaliOBD[9].Valore, QStringLiteral("    1726"));
     // An empty slot blanks its channel, the fault lamp's too; L 1 counts as empty.
-    SmistoRisposta({0x61, 0xDF, 4, 0x0C, 0x1A, 0xF8, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0});
+    prova::SmistoRisposta({0x61, 0xDF, 4, 0x0C, 0x1A, 0xF8, 0, 0, 0, 0, 0, 0x01, 0, 0, 0, 0, 0, 0});
     EXPECT_EQ(TabellaCanaliOBD[53].Valore, ValoreVuotoOBD);
-    SmistoRisposta({0x61, 0xDF, 1, 0x0C, 0x1A, 0xF8, 0, 0, 0, 0, 3, 0x01, 0x85, 0, 0, 0, 0, 0});
+    prova::SmistoRisposta({0x61, 0xDF, 1, 0x0C, 0x1A, 0xF8, 0, 0, 0, 0, 3, 0x01, 0x85, 0, 0, 0, 0, 0});
     EXPECT_EQ(TabellaCanaliOBD[9].Valore, ValoreVuotoOBD);
     EXPECT_EQ(TabellaCanaliOBD[53].Valore, QStringLiteral("     133"));
     // A reply cut short: the missing slot reads as empty, of no PID, so no channel changes.
-    SmistoRisposta({0x61, 0xDF, 4, 0x0C, 0x1A, 0xF8, 0, 0, 0, 0});
+    prova::SmistoRisposta({0x61, 0xDF, 4, 0x0C, 0x1A, 0xF8, 0, 0, 0, 0});
     EXPECT_EQ(TabellaCanaliOBD[9].Valore, QStringLiteral("    1726"));
     EXPECT_EQ(TabellaCanaliOBD[53].Valore, QStringLiteral("     133"));
 
     BloccoOBD = true;
-    SmistoRisposta(valori);
+    prova::SmistoRisposta(valori);
     for (const auto& k : TabellaCanaliOBD)
         EXPECT_EQ(k.Valore, ValoreVuotoOBD);
     BloccoOBD = false;
@@ -366,19 +365,19 @@ TEST(RisposteOBD, PIDSpecialiCompletiInQualunqueOrdine)
         for (std::uint8_t p : {0x4F, 0x50, 0x13})
             ElencoPIDInUso.aggiungo(p);
         ElencoPIDLetti.aggiungo(0x0C);
-        ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xDF});
+        prova::ListaCiclica().Messaggio[0] = CreoTrama({0x21, 0xDF});
         b.inVolo(18, -1);
-        SmistoRisposta(c.risposta);
+        prova::SmistoRisposta(c.risposta);
         EXPECT_EQ(PortataMAFMassima, 9.0);
         if (c.completa) {
             EXPECT_EQ(CodiceRichiesta, 1405);
             EXPECT_EQ(b.inviate(), std::vector<Bytes>{ScritturaDE({0x0C})});
-            EXPECT_EQ(ListaCiclica.Messaggio[0], CreoTrama({0x3E}));
+            EXPECT_EQ(prova::ListaCiclica().Messaggio[0], CreoTrama({0x3E}));
             EXPECT_EQ(PressioneMAPMassima, 40.0);
         } else {
             EXPECT_TRUE(b.inviate().empty());
-            EXPECT_TRUE(StatoCollegamento.PossoInviare);
-            EXPECT_EQ(ListaCiclica.Messaggio[0], CreoTrama({0x21, 0xDF}));
+            EXPECT_TRUE(PossoInviare());
+            EXPECT_EQ(prova::ListaCiclica().Messaggio[0], CreoTrama({0x21, 0xDF}));
         }
     }
 }
@@ -389,14 +388,14 @@ TEST(RisposteOBD, ConfermeDellElencoSullePagineLive)
         BancoSilenzioso b;
         VistaLiveRegistrata vista;
         vista.alfa = alfa;
-        ListaCiclica.Messaggio[0] = CreoTrama({0x21, 0xA1});
-        ListaCiclica.Messaggio[1] = CreoTrama({0x21, 0xDC});
+        prova::ListaCiclica().Messaggio[0] = CreoTrama({0x21, 0xA1});
+        prova::ListaCiclica().Messaggio[1] = CreoTrama({0x21, 0xDC});
         b.inVolo(6, 1306);
-        SmistoRisposta({0x7B, 0xDE});
+        prova::SmistoRisposta({0x7B, 0xDE});
         EXPECT_EQ(StatoOBD, FaseOBD::PIDSpeciali);
-        EXPECT_EQ(ListaCiclica.Messaggio[1], CreoTrama({0x21, 0xDF}));
-        EXPECT_EQ(ListaCiclica.Messaggio[2], alfa ? CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04}) : Bytes{});
-        EXPECT_TRUE(ListaCiclica.Messaggio[3].empty());
+        EXPECT_EQ(prova::ListaCiclica().Messaggio[1], CreoTrama({0x21, 0xDF}));
+        EXPECT_EQ(prova::ListaCiclica().Messaggio[2], alfa ? CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04}) : Bytes{});
+        EXPECT_TRUE(prova::ListaCiclica().Messaggio[3].empty());
         EXPECT_TRUE(vista.ha("abilito"));
         EXPECT_EQ(CodiceRichiesta, -1);
     }
@@ -409,7 +408,7 @@ TEST(RisposteOBD, ConfermeDellElencoSullePagineLive)
     MassimoPIDSelezionabili = 8;
     PreparoElencoPIDRichiesti(-1);
     b.inVolo(16, 1320);
-    SmistoRisposta({0x7B, 0xDE});
+    prova::SmistoRisposta({0x7B, 0xDE});
     EXPECT_EQ(TabellaCanaliOBD[2].Visualizzato, -1);
     EXPECT_EQ(NumeroCanaliOBDUsati, 2);
     EXPECT_EQ(ElencoPIDInUso.Numero, ElencoPIDNuovo.Numero);
@@ -433,12 +432,12 @@ TEST(RisposteOBD, ConfermeDelTipoSullaPaginaDiIdentificazione)
         CodaScrittura.Codice[0] = c.codice;
         CodaScrittura.Indice = 0;
         b.inVolo(22, c.codice);
-        SmistoRisposta({0x7B, 0xE0});
+        prova::SmistoRisposta({0x7B, 0xE0});
         EXPECT_EQ(b.viste.chiamate.contains("chiudo"), c.chiusa);
         EXPECT_EQ(b.viste.chiamate.contains("abilito"), c.abilitata);
         EXPECT_EQ(CodiceRichiesta, -1);
-        EXPECT_TRUE(StatoCollegamento.PossoInviare);
-        EXPECT_FALSE(TimeoutInCorso()->isEnabled());
+        EXPECT_TRUE(PossoInviare());
+        EXPECT_FALSE(prova::TimeoutInCorso()->isEnabled());
     }
     // A further write in the queue goes first; the page waits for its acknowledgement.
     BancoSilenzioso b;
@@ -446,7 +445,7 @@ TEST(RisposteOBD, ConfermeDelTipoSullaPaginaDiIdentificazione)
     MandoTipoComOBD(Valori::Letti, 1, 1202, Invio::SoloCoda);
     CodaScrittura.Indice = 0;
     b.inVolo(22, 1202);
-    SmistoRisposta({0x7B, 0xE0});
+    prova::SmistoRisposta({0x7B, 0xE0});
     EXPECT_FALSE(b.viste.chiamate.contains("chiudo"));
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xE0, 0, 0}}));
 }
@@ -473,11 +472,11 @@ TEST(RisposteOBD, NessunaComunicazioneDalCicloNonRiabilitaLaPagina)
         BancoSilenzioso b;
         VistaLiveRegistrata vista;
         b.inVolo(1, codice);
-        SmistoRisposta(RispostaDC({}, 0));
+        prova::SmistoRisposta(RispostaDC({}, 0));
         EXPECT_EQ(vista.ha("abilito"), codice != -1);
         EXPECT_EQ(CodiceRichiesta, -1);
         EXPECT_TRUE(vista.ha("pannello 0"));
-        EXPECT_TRUE(StatoCollegamento.PossoInviare);
+        EXPECT_TRUE(PossoInviare());
     }
 }
 
@@ -488,10 +487,10 @@ TEST(RisposteOBD, CambioDiTipoConfermatoRileggeElencoEStato)
         MandoTipoComOBD(Valori::Correnti, 0, 1405, Invio::SoloCoda);
         CodaScrittura.Indice = 0;
         b.inVolo(18, 1405);
-        SmistoRisposta({0x7B, 0xE0});
+        prova::SmistoRisposta({0x7B, 0xE0});
         EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x21, 0xDE}}));
         EXPECT_EQ(CodiceRichiesta, 1405);
-        EXPECT_EQ(TimeoutInCorso()->interval(), Parametri5Baud.Tempo_TP);
+        EXPECT_EQ(prova::TimeoutInCorso()->interval(), Parametri5Baud.Tempo_TP);
     }
     BancoSilenzioso b;
     TipoComOBD.Valore = 15;
@@ -499,10 +498,10 @@ TEST(RisposteOBD, CambioDiTipoConfermatoRileggeElencoEStato)
     MandoTipoComOBD(Valori::Correnti, 1, 1405, Invio::SoloCoda);
     CodaScrittura.Indice = 0;
     b.inVolo(18, 1405);
-    SmistoRisposta({0x7B, 0xE0});
+    prova::SmistoRisposta({0x7B, 0xE0});
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xE0, 15, 0}}));
     b.line.clearRecords();
-    SmistoRisposta({0x7B, 0xE0});
+    prova::SmistoRisposta({0x7B, 0xE0});
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x21, 0xDE}}));
 }
 
@@ -515,14 +514,14 @@ TEST(RisposteOBD, UnElencoDiPiuDiSediciPIDNeTieneSedici)
     Bytes r{0x61, 0xDE, 20};
     for (int p = 1; p <= 20; ++p)
         r.push_back(std::uint8_t(p));
-    SmistoRisposta(r);
+    prova::SmistoRisposta(r);
     EXPECT_EQ(ElencoPIDLetti.Numero, 16);
     EXPECT_EQ(ElencoPIDInUso.Numero, 16);
     EXPECT_EQ(ElencoPIDLetti.PID[15], 16);
     EXPECT_EQ(ElencoPIDInUso.PID[15], 16);
 
     b.inVolo(1, 1305);
-    SmistoRisposta({0x61, 0xDE, 0});
+    prova::SmistoRisposta({0x61, 0xDE, 0});
     EXPECT_EQ(ElencoPIDLetti.Numero, 0);
     EXPECT_EQ(ElencoPIDInUso.Numero, 0);
     EXPECT_EQ(ElencoPIDLetti.PID, (std::array<std::uint8_t, VociElencoPID>{}));
@@ -537,9 +536,9 @@ TEST(RisposteOBD, UnaListaTemporaneaCheNonSiPuoAnnotareVieneDetta)
     ASSERT_FALSE(file.filename().empty());
     std::filesystem::create_directories(file); // a folder where the settings file should be
     b.inVolo(18, 1400);
-    SmistoRisposta({0x61, 0xDE, 2, 0x05, 0x0C});
+    prova::SmistoRisposta({0x61, 0xDE, 2, 0x05, 0x0C});
     b.inVolo(18, 1400);
-    SmistoRisposta(RispostaDC({0x0C, 0x0F, 0x50, 0x1D}));
+    prova::SmistoRisposta(RispostaDC({0x0C, 0x0F, 0x50, 0x1D}));
     EXPECT_EQ(b.inviate(), std::vector<Bytes>{ScritturaDE({0x50, 0x1D})});
     ASSERT_EQ(b.finestra.messaggi.size(), 1u);
     const QString& testo = b.finestra.messaggi[0].testo;
@@ -562,29 +561,29 @@ TEST(RisposteOBD, LaListaDelTecnicoSopravviveAIRiavviiEAUnaNuovaListaTemporanea)
         ElencoPIDInUso.azzero();
     };
     b.inVolo(18, 1400);
-    SmistoRisposta({0x61, 0xDE, 2, 0x05, 0x0C}); // not the default list
+    prova::SmistoRisposta({0x61, 0xDE, 2, 0x05, 0x0C}); // not the default list
     b.inVolo(18, 1400);
-    SmistoRisposta(RispostaDC({0x0C, 0x0F, 0x50, 0x1D}));
+    prova::SmistoRisposta(RispostaDC({0x0C, 0x0F, 0x50, 0x1D}));
     EXPECT_EQ(b.inviate(), std::vector<Bytes>{ScritturaDE({0x50, 0x1D})});
 
     riavvio(); // the link was lost there, and the program closed
     b.inVolo(15, 298);
-    SmistoRisposta(RispostaDC({0x0C, 0x0F, 0x50, 0x1D}));
+    prova::SmistoRisposta(RispostaDC({0x0C, 0x0F, 0x50, 0x1D}));
     EXPECT_EQ(b.inviate(), std::vector<Bytes>{ScritturaDE({0x50, 0x1D})});
 
     riavvio(); // and again
     b.inVolo(18, 1400);
-    SmistoRisposta({0x61, 0xDE, 2, 0x50, 0x1D});
+    prova::SmistoRisposta({0x61, 0xDE, 2, 0x50, 0x1D});
     ASSERT_EQ(ElencoPIDLetti.Numero, 2);
     EXPECT_EQ(ElencoPIDLetti.PID[0], 0x05);
     EXPECT_EQ(ElencoPIDLetti.PID[1], 0x0C);
 
     // Once a real list is written back, nothing is left to give back.
     b.inVolo(18, 1405);
-    SmistoRisposta({0x7B, 0xDE});
+    prova::SmistoRisposta({0x7B, 0xDE});
     riavvio();
     b.inVolo(18, 1400);
-    SmistoRisposta({0x61, 0xDE, 1, 0x0C});
+    prova::SmistoRisposta({0x61, 0xDE, 1, 0x0C});
     ASSERT_EQ(ElencoPIDLetti.Numero, 1);
     EXPECT_EQ(ElencoPIDLetti.PID[0], 0x0C);
 }
@@ -614,7 +613,7 @@ TEST(RisposteOBD, UnaListaDiSoliPIDSpecialiNonEQuellaDelTecnico)
         Bytes risposta{0x61, 0xDE, std::uint8_t(c.letti.size())};
         risposta.insert(risposta.end(), c.letti.begin(), c.letti.end());
         b.inVolo(18, 1400);
-        SmistoRisposta(risposta);
+        prova::SmistoRisposta(risposta);
         const std::vector<std::uint8_t> letti(ElencoPIDLetti.PID.begin(), ElencoPIDLetti.PID.begin() + ElencoPIDLetti.usati());
         EXPECT_EQ(letti, c.attesi);
     }

@@ -3,6 +3,7 @@
 // an EOBD database, and the program's link against a simulated gas ECU with a
 // simulated car behind it, in virtual time.
 #include "../link_services/link_bench.h"
+#include "link/core/prova.h"
 
 #include "obd/channels.h"
 #include "obd/live_panel.h"
@@ -122,7 +123,7 @@ struct BancoOBD : BancoCollegamento {
     void avvioLettura()
     {
         ListaLettura.Indice = 0;
-        StatoCollegamento.PossoInviare = true;
+        prova::Stato().PossoInviare = true;
     }
     bool finoA(const std::function<bool()>& f, double ms = 10000) { return loop.runUntil(f, ms); }
     std::vector<Bytes> scrittureDE() const

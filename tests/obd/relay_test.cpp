@@ -1,4 +1,5 @@
 #include "obd_bench.h"
+#include "link/core/prova.h"
 #include "mapfiles/map_records.h"
 
 #include "mapfiles/map_image.h"
@@ -21,7 +22,7 @@ void AvvioLive(BancoOBD& b, int pagina = 1)
 {
     CodicePagina = std::uint8_t(pagina);
     AvvioOBDLive(0);
-    ListaCiclica.Messaggio[0] = Trama({0x3E});
+    prova::ListaCiclica().Messaggio[0] = Trama({0x3E});
     b.avvioLettura();
 }
 
@@ -58,13 +59,13 @@ TEST(RelayLive, GiroDeiPIDSpecialiPoiElencoDeiCanaliEValori)
     EXPECT_TRUE(vista.ha(QStringLiteral("disegno")));
     EXPECT_TRUE(vista.ha(QStringLiteral("pannello 1")));
     EXPECT_TRUE(vista.ha(QStringLiteral("valori")));
-    EXPECT_EQ(ListaCiclica.Messaggio[1], Trama({0x21, 0xDF}));
-    EXPECT_TRUE(ListaCiclica.Messaggio[2].empty());
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[1], Trama({0x21, 0xDF}));
+    EXPECT_TRUE(prova::ListaCiclica().Messaggio[2].empty());
 
     const ValoreMostratoOBD lampada = ValoreMostrato(53);
     EXPECT_EQ(lampada.testo, QStringLiteral("5"));
     EXPECT_TRUE(lampada.arancio);
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
 }
 
 TEST(RelayLive, StatoNonPronto_IlTimerMetteDCNelCicloFinoAlloStatoUsabile)
@@ -82,7 +83,7 @@ TEST(RelayLive, StatoNonPronto_IlTimerMetteDCNelCicloFinoAlloStatoUsabile)
                              .arg(LeggoTestoLingua("TIPOCOMOBD", "COMUNICOBD.1"), LeggoTestoLingua("TIPOCOMOBD", "COMUNICTROVATA.4"))));
     EXPECT_TRUE(b.scrittureDE().empty());
 
-    ASSERT_TRUE(b.finoA([] { return ListaCiclica.Messaggio[1] == Trama({0x21, 0xDC}); }, 2000));
+    ASSERT_TRUE(b.finoA([] { return prova::ListaCiclica().Messaggio[1] == Trama({0x21, 0xDC}); }, 2000));
     const int prima = b.conta({0x21, 0xDC});
     b.loop.advance(3000);
     EXPECT_GT(b.conta({0x21, 0xDC}), prima); // asked again while not ready
@@ -93,7 +94,7 @@ TEST(RelayLive, StatoNonPronto_IlTimerMetteDCNelCicloFinoAlloStatoUsabile)
     EXPECT_EQ(b.scrittureDE(), std::vector<Bytes>{ScritturaDE({0x0C})});
     EXPECT_FALSE(RichiestaOBDAttiva());
     EXPECT_TRUE(vista.ha(QStringLiteral("pannello 1")));
-    EXPECT_EQ(ListaCiclica.Messaggio[1], Trama({0x21, 0xDF}));
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[1], Trama({0x21, 0xDF}));
 }
 
 TEST(RelayLive, NessunaComunicazioneSpegneIlPannello)
@@ -162,32 +163,32 @@ TEST(CicloOBD, TimerDiStatoEBloccoDelleRichieste)
         {true, {a1, alpha, dc, {}}, {a1, alpha, {}, {}}, {a1, alpha, df, {}}},
     };
     for (const auto& c : casi) {
-        ListaCiclica = {};
-        ListaCiclica.Messaggio[0] = a1;
+        prova::ListaCiclica() = {};
+        prova::ListaCiclica().Messaggio[0] = a1;
         if (c.alpha)
-            ListaCiclica.Messaggio[1] = alpha;
+            prova::ListaCiclica().Messaggio[1] = alpha;
         StatoOBD = FaseOBD::AttesaStato;
         RichiestaDCInCiclo = -1;
         ChiedoCommutazione();
         TickRichiestaOBD();
-        EXPECT_EQ(ListaCiclica.Messaggio[1], c.alpha ? alpha : Bytes{}); // a changeover write pending
+        EXPECT_EQ(prova::ListaCiclica().Messaggio[1], c.alpha ? alpha : Bytes{}); // a changeover write pending
         AzzeroRichiestaCommutazione();
         TickRichiestaOBD();
         for (std::size_t i = 0; i < c.dopoTimer.size(); ++i)
-            EXPECT_EQ(ListaCiclica.Messaggio[i], c.dopoTimer[i]) << i;
+            EXPECT_EQ(prova::ListaCiclica().Messaggio[i], c.dopoTimer[i]) << i;
         EXPECT_EQ(RichiestaDCInCiclo, 1);
         // The stop and restart of the value requests, from the value phase.
-        ListaCiclica.Messaggio[c.alpha ? 2 : 1] = df;
+        prova::ListaCiclica().Messaggio[c.alpha ? 2 : 1] = df;
         BloccoOBD = false;
         EXPECT_TRUE(CommutoBloccoOBD());
         for (std::size_t i = 0; i < c.dopoBlocco.size(); ++i)
-            EXPECT_EQ(ListaCiclica.Messaggio[i], c.dopoBlocco[i]) << i;
+            EXPECT_EQ(prova::ListaCiclica().Messaggio[i], c.dopoBlocco[i]) << i;
         EXPECT_FALSE(CommutoBloccoOBD());
         for (std::size_t i = 0; i < c.dopoSblocco.size(); ++i)
-            EXPECT_EQ(ListaCiclica.Messaggio[i], c.dopoSblocco[i]) << i;
-        EXPECT_EQ(ListaCiclica.Indice, 0);
+            EXPECT_EQ(prova::ListaCiclica().Messaggio[i], c.dopoSblocco[i]) << i;
+        EXPECT_EQ(prova::ListaCiclica().Indice, 0);
     }
-    ListaCiclica = {};
+    prova::ListaCiclica() = {};
 }
 
 namespace {
@@ -205,7 +206,7 @@ struct BancoParOBD : BancoOBD {
     void apro()
     {
         AvvioParOBD();
-        StatoCollegamento.PossoInviare = true;
+        prova::Stato().PossoInviare = true;
         ASSERT_TRUE(finoA([this] { return vista.aggiornamenti > 0 && CodiceRichiesta == -1 && ListaLettura.Indice == -1; }));
     }
     double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
@@ -223,7 +224,7 @@ TEST(RelayParOBD, LetturaCambioDiTipoESalvataggio)
     EXPECT_EQ(VideataParOBD.indiceTipo, 1);
     EXPECT_TRUE(VideataParOBD.elenchiAbilitati);
     EXPECT_EQ(VideataParOBD.pidRichiesti, (QStringList{LeggoTestoLingua("PARAMETRIOBD", "0C.NOME"), LeggoTestoLingua("PARAMETRIOBD", "05.NOME")}));
-    EXPECT_EQ(ListaCiclica.Messaggio[0], Trama({0x3E}));
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[0], Trama({0x3E}));
 
     const int aggiornamenti = b.vista.aggiornamenti;
     SceltaTipoComOBD(2);
@@ -302,7 +303,7 @@ TEST(RelayParOBD, ElencoAnnunciatoPiuLungoDeiByteNonFermaIlCollegamento)
     EXPECT_EQ(ElencoPIDLetti.PID[2], 0x0F);
     EXPECT_EQ(ElencoPIDLetti.PID[3], 0);
     EXPECT_EQ(b.conta({0x21, 0xDC}), 1);
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
     EXPECT_EQ(VideataParOBD.pidRichiesti.size(), 3);
 }
 
@@ -312,14 +313,14 @@ TEST(RelayParOBD, PIDSpecialiPoiLElencoDellECUGliVieneRestituito)
     b.car.supporto({0x4F, 0x1D, 0x26});
     b.car.valori = {{0x4F, {3, 0, 0, 30}}, {0x1D, {0x04}}};
     AvvioParOBD();
-    StatoCollegamento.PossoInviare = true;
+    prova::Stato().PossoInviare = true;
     ASSERT_TRUE(b.finoA([&] { return b.scrittureDE().size() == 2 && CodiceRichiesta == -1; }));
     EXPECT_EQ(b.scrittureDE()[0], ScritturaDE({0x4F, 0x1D}));
     EXPECT_EQ(b.scrittureDE()[1], ScritturaDE({0x0C, 0x05}));
     EXPECT_EQ(b.car.elenco, (std::vector<std::uint8_t>{0x0C, 0x05}));
     EXPECT_EQ(RapportoMassimo, 3.0);
     EXPECT_EQ(TabellaCanaliOBD[17].PID, 0x26);
-    EXPECT_EQ(ListaCiclica.Messaggio[0], Trama({0x3E}));
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[0], Trama({0x3E}));
     EXPECT_GT(b.vista.aggiornamenti, 0);
 }
 
@@ -362,7 +363,7 @@ TEST(RelayParOBD, CollegamentoCadutoChiudeSenzaScrivere)
     b.apro();
     StatoProceduraGuidata.ProceduraGuidata = true;
     ImpostoMemory6(true);
-    StatoCollegamento.CollegamentoAttivo = false;
+    prova::Stato().CollegamentoAttivo = false;
     EXPECT_EQ(EsciParOBD(), EsitoUscitaOBD::Chiusa);
     EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
     EXPECT_EQ(b.vista.chiusure, 1);
@@ -461,7 +462,7 @@ TEST(RelayOBD, IlP3FraLeLettureNonFermaIlCiclo)
         ASSERT_FALSE(pause.empty());
         // P3, and the one byte time of the frame's first byte
         EXPECT_GE(pause.front(), 50000);
-        EXPECT_LE(pause.front(), 50000 + SimulatedLine::byteMicros(int(StatoCollegamento.VelocitaLavoro)) + 100);
+        EXPECT_LE(pause.front(), 50000 + SimulatedLine::byteMicros(int(prova::Stato().VelocitaLavoro)) + 100);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "obd_bench.h"
+#include "link/core/prova.h"
 #include "mapfiles/map_records.h"
 
 #include "mapfiles/map_image.h"
@@ -149,9 +150,9 @@ TEST(ScrittureOBD, CodaDiScritturaConFineEAvvio)
     EXPECT_EQ(CodaScrittura.Timeout[1], 2000);
     EXPECT_EQ(CodaScrittura.Codice[2], -1);
     EXPECT_EQ(CodaScrittura.Indice, 0);
-    EXPECT_EQ(RichiestaSingola.Messaggio, CodaScrittura.Messaggio[0]);
-    EXPECT_EQ(RichiestaSingola.Codice, 1410);
-    RichiestaSingola = {};
+    EXPECT_EQ(prova::RichiestaSingola().Messaggio, CodaScrittura.Messaggio[0]);
+    EXPECT_EQ(prova::RichiestaSingola().Codice, 1410);
+    prova::RichiestaSingola() = {};
 }
 
 TEST(ScrittureOBD, ElencoPredefinitoEBitDellAria)

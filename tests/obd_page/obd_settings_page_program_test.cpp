@@ -1,6 +1,7 @@
 // The OBD settings page in the whole program, opened from the home menu,
 // against the simulated gas ECU with a simulated car behind it.
 #include "tests/support/message_answers.h"
+#include "link/core/prova.h"
 #include "mapfiles/map_records.h"
 #include "tests/app/program_fixture.h"
 
@@ -83,8 +84,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     bool chiusa() { return !RegistroPagine::istanza().caricata(Pagina::T_ParOBD); }
     int conta(const Bytes& richiesta) const
@@ -125,7 +126,7 @@ TEST_F(PaginaParOBD, IlMenuApreLaPaginaCheMostraTipoEElenchiLetti)
     EXPECT_FALSE(pagina->BoxAbil->isVisible());
     EXPECT_TRUE(pagina->Esci->isVisible());
     EXPECT_FALSE(pagina->AvantiTar->isVisible());
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
 
     // Memory 6 ticked shows its enabling mode; "only on gas" sets option 17.
     pagina->AbilM6->click();
@@ -188,7 +189,7 @@ TEST_F(PaginaParOBD, DefaultEsciSiSalvaIRecordEScriveLaCentralina)
     EXPECT_EQ(int(record(recordmappa::ParolaOL)) & 2, 2) << "intake air taken from OBD";
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato)) << "the home page comes back";
     EXPECT_EQ(VisteOBD.parametri, nullptr) << "the unloaded page's view is taken out";
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
 }
 
 TEST_F(PaginaParOBD, EsciNoRiscriveIValoriLettiENonSalva)
@@ -253,7 +254,7 @@ TEST_F(PaginaParOBD, ElencoAnnunciatoDiVentiConTrePresentiLasciaIlCollegamentoEL
     apro();
     if (HasFatalFailure())
         return;
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
     EXPECT_EQ(Voci(pagina->ElencoPIDRichiesti), (QStringList{NomePID("0C"), NomePID("05"), NomePID("0F")}));
     EXPECT_TRUE(pagina->AbilDefault->isEnabled());
     // Nothing changed: the exit asks nothing and writes the three back.
@@ -277,7 +278,7 @@ TEST_F(PaginaParOBD, RifiutoETimeoutDelleRichiesteDellaPagina)
     EXPECT_FALSE(pagina->BoxParOBD->isEnabled());
     EXPECT_FALSE(pagina->BoxM6->isEnabled());
     EXPECT_EQ(ElencoPIDLetti.usati(), 0);
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
 
     // A lost exit write ends the guided set-up and closes the page to the home page.
     ecu->setService(0x3B, 0xE0, [](sim::SimEcu&, const Bytes&) -> std::optional<Bytes> { return std::nullopt; });

@@ -2,6 +2,7 @@
 // what a time-out does by page code and a refusal by request code. The pages'
 // whole-program tests show the real pages coming back.
 #include "tests/link_services/recovery_bench.h"
+#include "link/core/prova.h"
 #include "link/status.h"
 
 #include "mapfiles/pages/map_pages_recovery.h"
@@ -94,28 +95,28 @@ TEST(RecuperoTimeoutPagine, LivePageCyclesAndDialogStatus)
 {
     BancoPagine b;
     for (int i = 0; i < 3; ++i)
-        ListaCiclica.Messaggio[std::size_t(i)] = CreoTrama({0x21, std::uint8_t(0x30 + i)});
-    ListaCiclica.Indice = 2;
+        prova::ListaCiclica().Messaggio[std::size_t(i)] = CreoTrama({0x21, std::uint8_t(0x30 + i)});
+    prova::ListaCiclica().Indice = 2;
     b.pagina("VisualDati").inTimeout = [] { RipristinoCicloVivo(false); };
     CodicePagina = 6;
     bool conta = true;
     EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
-    EXPECT_FALSE(ListaCiclica.Messaggio[0].empty());
-    EXPECT_TRUE(ListaCiclica.Messaggio[1].empty());
-    EXPECT_TRUE(ListaCiclica.Messaggio[2].empty());
-    EXPECT_EQ(ListaCiclica.Indice, 0);
+    EXPECT_FALSE(prova::ListaCiclica().Messaggio[0].empty());
+    EXPECT_TRUE(prova::ListaCiclica().Messaggio[1].empty());
+    EXPECT_TRUE(prova::ListaCiclica().Messaggio[2].empty());
+    EXPECT_EQ(prova::ListaCiclica().Indice, 0);
     EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione), BancoRecupero::testo("SEGNALAZIONI", "SEGNALAZIONE_7"));
 
     RipristinoCicloVivo(true);
-    EXPECT_EQ(ListaCiclica.Messaggio[1], CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04}));
+    EXPECT_EQ(prova::ListaCiclica().Messaggio[1], CreoTrama({0x21, 0x20, 0x70, 0x09, 0x04}));
 
     // the actuator test drops its own cyclic entry
-    ListaCiclica.Messaggio[1] = CreoTrama({0x30});
-    ListaCiclica.Indice = 1;
+    prova::ListaCiclica().Messaggio[1] = CreoTrama({0x30});
+    prova::ListaCiclica().Indice = 1;
     CodicePagina = 7;
     EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
-    EXPECT_TRUE(ListaCiclica.Messaggio[1].empty());
-    EXPECT_EQ(ListaCiclica.Indice, 0);
+    EXPECT_TRUE(prova::ListaCiclica().Messaggio[1].empty());
+    EXPECT_EQ(prova::ListaCiclica().Indice, 0);
 }
 
 TEST(RecuperoTimeoutPagine, EndedCalibrationKeepsItsRestoreWrites)
@@ -137,7 +138,7 @@ TEST(RecuperoTimeoutPagine, EndedCalibrationKeepsItsRestoreWrites)
             CodaScrittura.Indice = 0;
         };
         CodicePagina = std::uint8_t(c.pagina);
-        CodiceRichiesta = c.codice;
+        prova::ImpostoCodice(c.codice);
         bool conta = true;
         EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
         if (!c.chiusa) {
@@ -157,15 +158,15 @@ TEST(RecuperoTimeoutPagine, ARestartThePageAskedForIsWaitedForUpToTheLimit)
     BancoPagine b;
     Parametri5Baud.Distanza_TP = 5000; // limit 3
     CodicePagina = 20;
-    StatoCollegamento.Tentativi = 0;
-    RiaggancioVoluto(126);
+    prova::Stato().Tentativi = 0;
+    prova::RiaggancioVoluto(126);
     std::vector<int> codici, tentativi;
     std::vector<bool> inAttesa, avviso;
     b.pagina("TaraturaA").inTimeout = [&] { inAttesa.push_back(RiaggancioInCorso()); };
     for (int i = 0; i < 4; ++i) {
-        TimeOutRisposta();
+        prova::TimeOutRisposta();
         codici.push_back(CodiceRichiesta);
-        tentativi.push_back(StatoCollegamento.Tentativi);
+        tentativi.push_back(Tentativi());
         avviso.push_back(FormCaricata(Pagina::OutAgganci));
     }
     EXPECT_EQ(codici, (std::vector<int>{126, 126, -1, -1}));
@@ -174,7 +175,7 @@ TEST(RecuperoTimeoutPagine, ARestartThePageAskedForIsWaitedForUpToTheLimit)
     EXPECT_EQ(avviso, (std::vector<bool>{false, false, true, true}));
     EXPECT_EQ(b.pagina("TaraturaA").timeout, (std::vector<int>{126, 126, 126, -1}));
     EXPECT_EQ(inAttesa, (std::vector<bool>{true, true, false, false}));
-    EXPECT_FALSE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_FALSE(CollegamentoAttivo());
 }
 
 // What the new link goes on with is the page's row's: a process page's row
@@ -203,12 +204,12 @@ TEST(RecuperoTimeoutPagine, AStoppedRunSendsNothingMoreOfItselfOnTheNewLink)
         BancoPagine b;
         CodicePagina = std::uint8_t(c.pagina);
         if (c.riaggancio)
-            RiaggancioVoluto(c.codice);
-        CodiceRichiesta = c.codice;
+            prova::RiaggancioVoluto(c.codice);
+        prova::ImpostoCodice(c.codice);
         PreparoMessaggio({0x27, 0x01}, c.codice, 2000, 100);
         bool conta = true;
         EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
-        EXPECT_EQ(!RichiestaSingola.Messaggio.empty(), c.resta);
+        EXPECT_EQ(!prova::RichiestaSingola().Messaggio.empty(), c.resta);
     }
 }
 
@@ -225,7 +226,7 @@ TEST(RecuperoTimeoutPagine, TimeOutOfAPageReadThroughTheLinkGivesThePageBack)
     EXPECT_EQ(b.pagina("T_Impianto").timeout, std::vector<int>{420});
     EXPECT_TRUE(b.pagina("T_Impianto").abilitata());
     EXPECT_EQ(CodiceRichiesta, -1);
-    EXPECT_EQ(StatoCollegamento.Tentativi, 0); // a page request is not an idle time-out
+    EXPECT_EQ(Tentativi(), 0); // a page request is not an idle time-out
     ASSERT_TRUE(b.connesso());
 }
 
@@ -259,7 +260,7 @@ TEST(RifiutoPagine, DiagnosisLockRefusedShowsItsNoticeOnly)
 {
     BancoPagine b;
     CodicePagina = 31;
-    CodiceRichiesta = 900;
+    prova::ImpostoCodice(900);
     CodaScrittura.Indice = 1;
     CodaScrittura.Codice[0] = 910;
     b.finestra.scrivoStato(Campo::Segnalazione1, "ident");
@@ -272,7 +273,7 @@ TEST(RifiutoPagine, DiagnosisLockRefusedShowsItsNoticeOnly)
     EXPECT_TRUE(b.pagina("UpLoad").abilitazioni.empty());
     EXPECT_EQ(CodaScrittura.Codice[0], -1);
     EXPECT_EQ(CodiceRichiesta, -1);
-    EXPECT_TRUE(StatoCollegamento.PossoInviare);
+    EXPECT_TRUE(PossoInviare());
 }
 
 // Every page the tuning function opens, the first option's too, takes no edit
@@ -287,7 +288,7 @@ TEST(RecuperoTimeoutPagine, EveryTuningPageTakesNoEditAfterATimeOut)
         std::optional<bool> attiva;
         b.programma.paginaAttiva = [&](bool a) { attiva = a; };
         CodicePagina = std::uint8_t(CodiceDi(r.pagina));
-        CodiceRichiesta = -1;
+        prova::ImpostoCodice(-1);
         bool conta = true;
         EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
         EXPECT_EQ(attiva, std::optional<bool>(false)) << "option " << r.opzioneTaratura;
@@ -343,18 +344,18 @@ TEST(RecuperoTimeoutPagine, OnlyATuningPagesValueWriteIsKeptForTheNextLink)
         b.ecu->setMute(true);
         PreparoMessaggio(c.richiesta, c.codice, 2000, 50);
         ASSERT_TRUE(b.loop.runUntil([&] { return !b.ecu->requests.empty() && b.ecu->requests.back() == c.richiesta; }, 3000));
-        ASSERT_TRUE(b.loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 5000));
-        EXPECT_EQ(RichiestaSingola.Messaggio, c.tenuta ? c.richiesta : Bytes{});
+        ASSERT_TRUE(b.loop.runUntil([] { return !CollegamentoAttivo(); }, 5000));
+        EXPECT_EQ(prova::RichiestaSingola().Messaggio, c.tenuta ? c.richiesta : Bytes{});
         if (c.tenuta) {
-            EXPECT_EQ(RichiestaSingola.Codice, c.codice);
-            EXPECT_EQ(RichiestaSingola.Timeout, 2000);
+            EXPECT_EQ(prova::RichiestaSingola().Codice, c.codice);
+            EXPECT_EQ(prova::RichiestaSingola().Timeout, 2000);
             if (c.daCoda) {
                 EXPECT_EQ(CodaScrittura.Indice, seconda ? 1 : 0) << "the queue goes on after it";
             }
             // once the ECU answers again it is the first request of the new session that is not the link's own
             const std::size_t da = b.ecu->requests.size();
             b.ecu->setMute(false);
-            ASSERT_TRUE(b.loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo; }, 20000));
+            ASSERT_TRUE(b.loop.runUntil([] { return CollegamentoAttivo(); }, 20000));
             auto dellaPagina = [&] {
                 std::vector<Bytes> v(b.ecu->requests.begin() + long(da), b.ecu->requests.end());
                 std::erase_if(v, [](const Bytes& r) {

@@ -1,4 +1,5 @@
 #include "params_bench.h"
+#include "link/core/prova.h"
 
 #include "params/builders.h"
 
@@ -15,10 +16,10 @@ TEST(WriteAcknowledgements, QueueAdvancesThenClosesToTheGuidedPage)
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xB4, 2}}));
     b.line.clearRecords();
     // an acknowledgement of another request is ignored: the time-out keeps running
-    CodiceRichiesta = 420;
+    prova::ImpostoCodice(420);
     EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B, 0xC5}));
     EXPECT_TRUE(b.inviate().empty());
-    CodiceRichiesta = 421;
+    prova::ImpostoCodice(421);
     EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B, 0xB4}));
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xDB, 3}}));
     EXPECT_FALSE(b.pagine.contiene(QStringLiteral("abilito T_Impianto 1")));
@@ -28,7 +29,7 @@ TEST(WriteAcknowledgements, QueueAdvancesThenClosesToTheGuidedPage)
     EXPECT_EQ(CodicePagina, 0);
     EXPECT_EQ(CodiceRichiesta, -1);
     EXPECT_EQ(CodaScrittura.Indice, -1);
-    EXPECT_TRUE(StatoCollegamento.PossoInviare);
+    EXPECT_TRUE(PossoInviare());
     AzzeroProceduraGuidata();
 }
 
@@ -48,12 +49,12 @@ TEST(WriteAcknowledgements, TransientsSaveCopiesTheLastBlockOnly)
 TEST(WriteAcknowledgements, ShortReplyTakesTheErrorPath)
 {
     BancoParametri b;
-    CodiceRichiesta = 421;
-    TimeoutInCorso()->setEnabled(false);
+    prova::ImpostoCodice(421);
+    prova::TimeoutInCorso()->setEnabled(false);
     EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B}));
     EXPECT_EQ(CodiceRichiesta, 421);
-    EXPECT_TRUE(TimeoutInCorso()->isEnabled());
-    EXPECT_EQ(TimeoutInCorso()->interval(), 200);
+    EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
+    EXPECT_EQ(prova::TimeoutInCorso()->interval(), 200);
 }
 
 TEST(WriteAcknowledgements, ProgrammingDateRecord)
@@ -77,7 +78,7 @@ TEST(WriteAcknowledgements, TankCopyCarriesWhatTheTankWriteSent)
     for (bool corrente : {true, false}) {
         b.line.clearRecords();
         CopiaSerbatoioInviata = corrente;
-        CodiceRichiesta = 311;
+        prova::ImpostoCodice(311);
         EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B, 0xB6}));
         const auto r = b.inviate();
         ASSERT_EQ(r.size(), 1u);
@@ -139,8 +140,8 @@ TEST(WriteAcknowledgements, TheNextStepWaitsP3OnTheLoop)
         }
         EXPECT_TRUE(b.pagine.contiene(QString::fromLatin1(k.finita)));
         EXPECT_EQ(CodiceRichiesta, -1);
-        EXPECT_TRUE(StatoCollegamento.PossoInviare);
-        EXPECT_FALSE(TimeoutInCorso()->isEnabled());
+        EXPECT_TRUE(PossoInviare());
+        EXPECT_FALSE(prova::TimeoutInCorso()->isEnabled());
         Parametri5Baud.MsgSuccessivi = 0;
     }
 }

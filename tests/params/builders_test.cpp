@@ -1,4 +1,5 @@
 #include "params_bench.h"
+#include "link/core/prova.h"
 
 #include "params/builders.h"
 
@@ -88,16 +89,16 @@ TEST(WriteBuilders, QueueEntriesAndStart)
     EXPECT_EQ(CodaScrittura.Codice[3], 421);
     EXPECT_EQ(CodaScrittura.Codice[4], -1);
     EXPECT_EQ(CodaScrittura.Indice, -1); // only queued
-    EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
+    EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty());
     PreparoBloccoDB(421, Valori::Correnti, 4, Invio::Avvio);
     EXPECT_EQ(CodaScrittura.Messaggio[4].size(), 37u);
     EXPECT_EQ(CodaScrittura.Codice[5], -1);
     EXPECT_EQ(CodaScrittura.Indice, 0);
-    EXPECT_EQ(RichiestaSingola.Codice, CodaScrittura.Codice[0]);
-    EXPECT_EQ(InvioMessaggio->interval(), 100);
+    EXPECT_EQ(prova::RichiestaSingola().Codice, CodaScrittura.Codice[0]);
+    EXPECT_EQ(prova::InvioMessaggio()->interval(), 100);
     EXPECT_THROW(MandoGuadagnoOffsetIniezione(Valori::Correnti, 120, Invio::SoloCoda, 281), std::out_of_range);
     // with the link down DB and D3 queue nothing
-    StatoCollegamento.CollegamentoAttivo = false;
+    prova::Stato().CollegamentoAttivo = false;
     CodaScrittura = ListaRichieste{};
     PreparoBloccoD3(351, Valori::Correnti, 0, Invio::Avvio);
     PreparoBloccoDB(301, Valori::Correnti, 0, Invio::Avvio);
@@ -119,10 +120,10 @@ TEST(WriteQueue, StartedFromAnEntryGoesOnFromIt)
         SCOPED_TRACE(da);
         AvvioListaDa(CodaScrittura, da, 150);
         EXPECT_EQ(CodaScrittura.Indice, da);
-        EXPECT_EQ(RichiestaSingola.Messaggio, (Bytes{0x3B, idlocale::ModoCalibrazione, std::uint8_t(da)}));
-        EXPECT_EQ(RichiestaSingola.Codice, 500 + da);
-        EXPECT_EQ(RichiestaSingola.Timeout, 1000 + 100 * da);
-        EXPECT_EQ(InvioMessaggio->interval(), 150);
+        EXPECT_EQ(prova::RichiestaSingola().Messaggio, (Bytes{0x3B, idlocale::ModoCalibrazione, std::uint8_t(da)}));
+        EXPECT_EQ(prova::RichiestaSingola().Codice, 500 + da);
+        EXPECT_EQ(prova::RichiestaSingola().Timeout, 1000 + 100 * da);
+        EXPECT_EQ(prova::InvioMessaggio()->interval(), 150);
     }
     EXPECT_THROW(AvvioListaDa(CodaScrittura, UltimaVoceListaRichieste + 1), std::out_of_range);
 }
@@ -143,10 +144,10 @@ TEST(WriteQueue, EndsAfterItsOwnEntriesAndKeepsTheListOnOverflow)
     EXPECT_EQ(CodaScrittura.Codice[1], -1);
     EXPECT_TRUE(CodaScrittura.Messaggio[1].empty());
     EXPECT_EQ(CodaScrittura.Indice, 0);
-    EXPECT_EQ(RichiestaSingola.Messaggio, CodaScrittura.Messaggio[0]);
-    EXPECT_EQ(RichiestaSingola.Codice, 501);
-    EXPECT_EQ(RichiestaSingola.Timeout, 2000);
-    EXPECT_EQ(InvioMessaggio->interval(), 250);
+    EXPECT_EQ(prova::RichiestaSingola().Messaggio, CodaScrittura.Messaggio[0]);
+    EXPECT_EQ(prova::RichiestaSingola().Codice, 501);
+    EXPECT_EQ(prova::RichiestaSingola().Timeout, 2000);
+    EXPECT_EQ(prova::InvioMessaggio()->interval(), 250);
 
     // The last entry still has room for the end mark; one more is refused.
     CodaRichieste piena(ListaLettura, UltimaVoceListaRichieste);

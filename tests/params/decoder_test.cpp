@@ -1,4 +1,5 @@
 #include "pages/carburation/automapping_step.h"
+#include "link/core/prova.h"
 #include "pages/deformation/deformation_continuations.h"
 #include "pages/lambda/lambda_continuations.h"
 #include "params/changeover_switch.h"
@@ -396,31 +397,31 @@ TEST(BlockDecoder, EveryBlockAcceptsDecodesAndMovesTheList)
         switch (k.azione) {
         case Azione::Prossima:
             EXPECT_EQ(inviate, (std::vector<Bytes>{k.atteso}));
-            EXPECT_TRUE(TimeoutInCorso()->isEnabled());
-            EXPECT_EQ(TimeoutInCorso()->interval(), 2000);
+            EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
+            EXPECT_EQ(prova::TimeoutInCorso()->interval(), 2000);
             break;
         case Azione::Fine:
             EXPECT_TRUE(inviate.empty());
-            EXPECT_FALSE(TimeoutInCorso()->isEnabled());
+            EXPECT_FALSE(prova::TimeoutInCorso()->isEnabled());
             EXPECT_EQ(CodiceRichiesta, -1);
-            EXPECT_TRUE(StatoCollegamento.PossoInviare);
+            EXPECT_TRUE(PossoInviare());
             break;
         case Azione::Riarmo:
             EXPECT_TRUE(inviate.empty());
-            EXPECT_TRUE(TimeoutInCorso()->isEnabled());
-            EXPECT_EQ(TimeoutInCorso()->interval(), 200);
+            EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
+            EXPECT_EQ(prova::TimeoutInCorso()->interval(), 200);
             EXPECT_EQ(CodiceRichiesta, k.codice);
             break;
         case Azione::Ignorata:
             EXPECT_TRUE(inviate.empty());
-            EXPECT_TRUE(TimeoutInCorso()->isEnabled());
-            EXPECT_EQ(TimeoutInCorso()->interval(), 2000);
-            EXPECT_FALSE(StatoCollegamento.PossoInviare);
+            EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
+            EXPECT_EQ(prova::TimeoutInCorso()->interval(), 2000);
+            EXPECT_FALSE(PossoInviare());
             break;
         case Azione::Rilascio:
             EXPECT_TRUE(inviate.empty());
-            EXPECT_FALSE(TimeoutInCorso()->isEnabled());
-            EXPECT_TRUE(StatoCollegamento.PossoInviare);
+            EXPECT_FALSE(prova::TimeoutInCorso()->isEnabled());
+            EXPECT_TRUE(PossoInviare());
             break;
         }
     }
@@ -464,13 +465,13 @@ TEST(BlockDecoder, ChangeoverPageStatusSendsTheCommandOnce)
     b.line.clearRecords();
     EseguoSeguito(InterpretoBloccoParametri(Bytes{0x61, 0xA7, 40, 2}));
     EXPECT_TRUE(b.inviate().empty());
-    EXPECT_TRUE(StatoCollegamento.PossoInviare);
+    EXPECT_TRUE(PossoInviare());
     // a changeover reply whose channels are not requested takes the error path
     b.pagine.canali.clear();
-    CodiceRichiesta = 77;
+    prova::ImpostoCodice(77);
     EseguoSeguito(InterpretoBloccoParametri(Bytes{0x61, 0xA7, 40, 2}));
     EXPECT_EQ(CodiceRichiesta, 77);
-    EXPECT_EQ(TimeoutInCorso()->interval(), 200);
+    EXPECT_EQ(prova::TimeoutInCorso()->interval(), 200);
 }
 
 // With the actuators test running, word 2 of the status block says where

@@ -1,4 +1,5 @@
 #include "params_bench.h"
+#include "link/core/prova.h"
 
 #include "params/lambda_write.h"
 
@@ -51,10 +52,10 @@ TEST(LambdaWrite, BothProbesByteExact)
     }
     EXPECT_EQ(CodaScrittura.Codice[2], -1);
     EXPECT_EQ(CodaScrittura.Indice, 0);
-    EXPECT_EQ(RichiestaSingola.Codice, 252);
-    EXPECT_EQ(InvioMessaggio->interval(), 100);
+    EXPECT_EQ(prova::RichiestaSingola().Codice, 252);
+    EXPECT_EQ(prova::InvioMessaggio()->interval(), 100);
     b.line.clearRecords();
-    InvioMessaggio->setEnabled(true); // the send tick takes the first entry
+    prova::InvioMessaggio()->setEnabled(true); // the send tick takes the first entry
     b.loop.advance(150);
     const auto filo = b.richieste();
     ASSERT_FALSE(filo.empty());
@@ -79,14 +80,14 @@ TEST(LambdaWrite, OnlyQueuedAndBounds)
 {
     BancoParametri b;
     CodaScrittura = ListaRichieste{};
-    RichiestaSingola = {};
-    TimeoutInCorso()->setEnabled(true);
+    prova::RichiestaSingola() = {};
+    prova::TimeoutInCorso()->setEnabled(true);
     PreparoScritturaLambda(Valori::Letti, 0, Invio::SoloCoda, 237);
-    EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+    EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
     EXPECT_EQ(CodaScrittura.Codice[1], 237);
     EXPECT_EQ(CodaScrittura.Codice[2], -1);
     EXPECT_EQ(CodaScrittura.Indice, -1);
-    EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
+    EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty());
     PreparoScritturaLambda(Valori::Correnti, 3, Invio::SoloCoda, 236);
     EXPECT_EQ(CodaScrittura.Messaggio[4][2], 0x01);
     EXPECT_EQ(CodaScrittura.Codice[5], -1);

@@ -3,8 +3,7 @@
 // recorder for the hooks, and the link's test bench (silent or a simulated ECU).
 #include "../link_services/link_bench.h"
 
-#include "link/init.h"
-#include "link/receiver.h"
+#include "link/core/prova.h"
 #include "../support/page_continuations.h"
 #include "pages/carburation/automapping_step.h"
 #include "pages/finetuning/finetuning_continuations.h"
@@ -156,9 +155,9 @@ struct BancoParametri : BancoCollegamento {
     {
         if (modello.empty()) {
             // a link that is up on a silent line: only the tester's frames count
-            StatoCollegamento.CollegamentoAttivo = true;
-            StatoCollegamento.PossoInviare = true;
-            AproPortaCollegamento(38400);
+            prova::Stato().CollegamentoAttivo = true;
+            prova::Stato().PossoInviare = true;
+            prova::AproPortaCollegamento(38400);
         }
         AzzeroValoriParametri();
         ImpostoDescrittori();
@@ -179,10 +178,10 @@ struct BancoParametri : BancoCollegamento {
             l.Timeout[i] = 2000;
         }
         l.Indice = 0;
-        CodiceRichiesta = codice;
-        TimeoutInCorso()->setInterval(2000);
-        TimeoutInCorso()->setEnabled(true);
-        StatoCollegamento.PossoInviare = false;
+        prova::ImpostoCodice(codice);
+        prova::TimeoutInCorso()->setInterval(2000);
+        prova::TimeoutInCorso()->setEnabled(true);
+        prova::Stato().PossoInviare = false;
         line.clearRecords();
     }
     // The frames the tester sent since the last clear.

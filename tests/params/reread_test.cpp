@@ -3,7 +3,7 @@
 // memorised values with them; another page, or a page gone, gets nothing back.
 #include "params/reread.h"
 
-#include "link/relink.h"
+#include "link/core/prova.h"
 #include "params/ports.h"
 #include "shell/navigation.h"
 
@@ -39,8 +39,8 @@ protected:
     // the link falls on the page: its first block after the fall keeps the copies
     static void cade()
     {
-        ++RiletturaDopoCaduta.conto;
-        RiletturaDopoCaduta.pagina = CodicePagina;
+        ++prova::RiletturaDopoCaduta().conto;
+        prova::RiletturaDopoCaduta().pagina = CodicePagina;
         TengoCopieLette();
     }
 };

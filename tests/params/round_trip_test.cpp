@@ -1,6 +1,6 @@
 // The blocks the parameter image builds itself give the ECU the bytes it sent
 // when nothing was edited (each page's library tests the blocks it builds).
-#include "../support/round_trip.h"
+#include "../support/block_literals.h"
 
 #include "pages/changeover/changeover_continuations.h"
 #include "pages/installation/installation_blocks.h"
@@ -68,6 +68,29 @@ std::vector<BloccoScritto> Blocchi()
 } // namespace
 
 TEST(RoundTrip, EveryBlockWrittenFromItsValuesAsReadGivesBackItsBytes) { OgniBloccoScrittoComeLetto(Blocchi()); }
+
+// C5's words as the parameter image reads them: signed, and 0x8000 read as 0
+// in fields 12 to 14 only (D9's first three, a block that sends it for no
+// value), each written back by the installation page as the bytes it came from.
+TEST(LetturaDelBlocco, C5ComeLoLeggeLImmagineDeiParametri)
+{
+    std::vector<int> c5{1, 1, 1, 1, 1, 2, 1};
+    c5.insert(c5.end(), 10, 2);
+    c5.insert(c5.end(), {1, 1, 1, 2, 2});
+    auto campo = [](int f) { return [f] { return ImmagineParametri.ParametriC5[f].Valore; }; };
+    OgniLetteraleDelBlocco({0xC5, 10, impianto::CodiceLettura, c5, [] { return impianto::DatiBloccoC5(true); }},
+                           {
+                               {"field 12 at 0x8000", {{12, 0x8000}}, campo(12), 0},
+                               {"field 13 at 0x8000", {{13, 0x8000}}, campo(13), 0},
+                               {"field 14 at 0x8000", {{14, 0x8000}}, campo(14), 0},
+                               {"field 12 at 0x8001", {{12, 0x8001}}, campo(12), -32767},
+                               {"field 13 at 0xFFFF", {{13, 0xFFFF}}, campo(13), -1},
+                               {"field 14 at 0x7FFF", {{14, 0x7FFF}}, campo(14), 32767},
+                               {"field 11 at 0x8000, P1's", {{11, 0x8000}}, campo(11), -32768},
+                               {"field 15 at 0x8000, input 3's", {{15, 0x8000}}, campo(15), -32768},
+                               {"field 6 at 0x8000", {{6, 0x8000}}, campo(6), -32768},
+                           });
+}
 
 // A field goes back as its bytes while it holds the value they read as; an
 // edit goes out through the codec, and editing back to the value read gives

@@ -292,8 +292,10 @@ TEST(DataFolder, ACopyFromBeforeTheListFollowsOnlyWhenItHoldsTheShippedBytes)
     TempFolder::put(user / "ENGLISH.LFG", "texts 1");
     TempFolder::put(user / "ITALIANO.LFG", "testi di un'officina");
     ASSERT_TRUE(seedDataFolder(user, shipped));
+    const QByteArray prima = shippedFileHashes(shipped);
     ship(shipped / "ENGLISH.LFG", "texts 2");
     ship(shipped / "ITALIANO.LFG", "testi 2");
+    ASSERT_TRUE(writeShippedHistory(shipped, prima));
     ASSERT_TRUE(seedDataFolder(user, shipped));
     EXPECT_EQ(TempFolder::get(user / "ENGLISH.LFG"), "texts 2");
     EXPECT_EQ(TempFolder::get(user / "ITALIANO.LFG"), "testi di un'officina");
@@ -310,9 +312,11 @@ TEST(DataFolder, AStepOnlyRenewingLeavesTheMissingCopiesForTheNext)
     ship(shipped / "pictures" / "background.svg", "<svg 1/>");
     ship(shipped / "pictures" / "menu" / "button.svg", "<svg button/>");
     ASSERT_TRUE(seedDataFolder(user, shipped));
+    const QByteArray primi = shippedFileHashes(shipped);
     ship(shipped / "pictures" / "background.svg", "<svg 2/>");
     ship(shipped / "pictures" / "menu" / "button.svg", "<svg button 2/>");
     ship(shipped / "pictures" / "menu" / "new.svg", "<svg new/>");
+    ASSERT_TRUE(writeShippedHistory(shipped, primi));
     fs::remove(user / "pictures" / "menu" / "button.svg");
 
     DataFolderSeeding semina(user, shipped);

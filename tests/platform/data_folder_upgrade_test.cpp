@@ -121,6 +121,7 @@ TEST(DataFolderSeeding, NothingOutsideTheDataFolderIsTouched)
     shipFile(share2 / "ITALIANO.LFG", "testi 2");
     shipFile(share2 / "CARICATORE" / "KER-2.S19", "loader 2");
     shipFile(share2 / "MARK" / "BRAND.BMP", "brand 2");
+    ASSERT_TRUE(writeShippedHistory(share2, shippedFileHashes(share1)));
     LogLines log;
     for (int start = 0; start < 2; ++start) {
         SCOPED_TRACE(start ? "the next start" : "the upgrade's start");
@@ -187,7 +188,8 @@ TEST(DataFolderSeeding, AnUpgradeFromAnyEarlierVersionBringsWhatChangedAndKeepsT
                 for (const File& f : files) {
                     if (f.versions[v])
                         shipFile(share / f.path, f.versions[v]);
-                    if (v < 2 && f.versions[v])
+                    // as the build writes it: the earlier versions' and its own
+                    if (f.versions[v])
                         history += blake2b(f.versions[v]) + "\t" + f.path + "\n";
                 }
             }
@@ -297,6 +299,7 @@ TEST(DataFolderSeeding, AStepThatFailsSaysWhichFileAndWhy)
             shipFile(share1 / path, v.first);
             shipFile(share2 / path, v.second);
         }
+        ASSERT_TRUE(writeShippedHistory(share2, shippedFileHashes(share1)));
         ASSERT_TRUE(seedDataFolder(data, share1));
         if (c.cause == ENOTDIR) {
             fs::remove_all(data / "SOFTWARE");
@@ -351,51 +354,69 @@ TEST(DataFolderSeeding, AStepThatFailsSaysWhichFileAndWhy)
     }
 }
 
-// The data folder the last version seeded (its shipped files as it shipped
-// them, its databases as it built them, no list), with the user's changes,
-// started with this build's shipped data: every file the user did not change
-// is this version's, with no list, a damaged one or an empty one; his stay.
-TEST(DataFolderSeeding, AFolderTheLastVersionSeededTakesThisVersionsData)
+// A data folder an earlier version seeded (its shipped files as it shipped
+// them, its databases as it built them), with the user's changes, started with
+// this build's shipped data: every file the user did not change is this
+// version's, his stay. One folder was seeded before the list, and is started
+// with no list, a damaged one or an empty one; one was seeded by the last
+// release with its list, whose lines name what it seeded: the history must
+// name each version a release shipped.
+TEST(DataFolderSeeding, AFolderAnEarlierVersionSeededTakesThisVersionsData)
 {
     const fs::path share = shippedDataFolder(); // the build's, beside bin/
     ASSERT_TRUE(fs::exists(share / ShippedHistoryName)) << share;
-    TempFolder t;
-    const std::string untar = "tar -xJf '" + std::string(std::getenv("GASECU_SOURCE_DIR"))
-        + "/tests/platform/fixtures/data-previous-version.tar.xz' -C '" + t.path().string() + "'";
-    ASSERT_EQ(std::system(untar.c_str()), 0) << untar;
-    const fs::path previous = t / "previous";
     std::vector<std::string> shippedNow;
     for (const auto& e : fs::recursive_directory_iterator(share)) {
         const std::string rel = fs::relative(e.path(), share).string();
         if (e.is_regular_file() && rel != ShippedHistoryName)
             shippedNow.push_back(rel);
     }
-    int changed = 0;
-    for (const std::string& rel : shippedNow)
-        changed += fs::exists(previous / rel) && TempFolder::get(previous / rel) != TempFolder::get(share / rel);
-    ASSERT_GE(changed, 10) << "the fixture is no earlier version";
     const std::map<std::string, std::string> users{{"ITALIANO.LFG", "[SEGNALAZIONI]\r\nTITOLO_1=Officina\r\n"},
                                                    {"SENSORI/SENSORIQKD.MDB", "a database the program changed"}};
-    for (const char* list : {"", "none", "\x7f\x7f garbage\n\t\t\n", "S\tdeadbeef\t1 2 3 4\tENGLISH.LFG\n"}) {
-        SCOPED_TRACE(std::string("list: ") + list);
-        const fs::path data = t / "data" / "gasecu";
-        fs::remove_all(data);
-        fs::create_directories(data.parent_path());
-        fs::copy(previous, data, fs::copy_options::recursive);
-        for (const auto& [rel, bytes] : users)
-            TempFolder::put(data / rel, bytes);
-        TempFolder::put(data / "VTR_MAPS" / "MINE.FFG", "my map");
-        if (std::string(list) != "none")
-            TempFolder::put(data / ".gasecu-shipped", list);
-        for (int start = 0; start < 2; ++start) {
-            SCOPED_TRACE(start ? "the next start" : "the upgrade's start");
-            ASSERT_TRUE(seedDataFolder(data, share));
-            for (const std::string& rel : shippedNow) {
-                const auto user = users.find(rel);
-                const std::string want = user != users.end() ? user->second : TempFolder::get(share / rel);
-                EXPECT_TRUE(TempFolder::get(data / rel) == want) << rel << " is not " << (user != users.end() ? "the user's" : "this version's");
+    const char* const itsOwn = "its own";
+    const struct {
+        const char* fixture;
+        const char* folder;
+        int changedAtLeast; // files this version ships otherwise
+        std::vector<const char*> lists;
+        int starts; // the next start too, where it may undo what the first did
+    } seeded[] = {
+        {"data-previous-version.tar.xz", "previous", 10, {"", "none", "\x7f\x7f garbage\n\t\t\n", "S\tdeadbeef\t1 2 3 4\tENGLISH.LFG\n"}, 2},
+        {"data-seeded-with-list.tar.xz", "seeded", 1, {itsOwn}, 1},
+    };
+    for (const auto& f : seeded) {
+        SCOPED_TRACE(f.fixture);
+        TempFolder t;
+        const std::string untar = "tar -xJf '" + std::string(std::getenv("GASECU_SOURCE_DIR")) + "/tests/platform/fixtures/"
+            + f.fixture + "' -C '" + t.path().string() + "'";
+        ASSERT_EQ(std::system(untar.c_str()), 0) << untar;
+        const fs::path previous = t / f.folder;
+        int changed = 0;
+        for (const std::string& rel : shippedNow)
+            changed += fs::exists(previous / rel) && TempFolder::get(previous / rel) != TempFolder::get(share / rel);
+        ASSERT_GE(changed, f.changedAtLeast) << "the fixture is no earlier version";
+        for (const char* list : f.lists) {
+            SCOPED_TRACE(std::string("list: ") + list);
+            const fs::path data = t / "data" / "gasecu";
+            fs::remove_all(data);
+            fs::create_directories(data.parent_path());
+            fs::copy(previous, data, fs::copy_options::recursive);
+            for (const auto& [rel, bytes] : users)
+                TempFolder::put(data / rel, bytes);
+            TempFolder::put(data / "VTR_MAPS" / "MINE.FFG", "my map");
+            if (list != itsOwn && std::string(list) != "none")
+                TempFolder::put(data / ".gasecu-shipped", list);
+            for (int start = 0; start < f.starts; ++start) {
+                SCOPED_TRACE(start ? "the next start" : "the upgrade's start");
+                ASSERT_TRUE(seedDataFolder(data, share));
+                for (const std::string& rel : shippedNow) {
+                    const auto user = users.find(rel);
+                    const std::string want = user != users.end() ? user->second : TempFolder::get(share / rel);
+                    EXPECT_TRUE(TempFolder::get(data / rel) == want)
+                        << rel << " is not " << (user != users.end() ? "the user's" : "this version's");
+                }
+                EXPECT_EQ(TempFolder::get(data / "VTR_MAPS" / "MINE.FFG"), "my map");
             }
-            EXPECT_EQ(TempFolder::get(data / "VTR_MAPS" / "MINE.FFG"), "my map");
         }
     }
 }
@@ -495,5 +516,183 @@ TEST(DataFolderSeeding, WhatNoLineOrUpgradeRemoves)
                 << log.lines().join('\n').toStdString();
             EXPECT_EQ(TempFolder::get(list).find(c.path), std::string::npos) << "the line stays in the list";
         }
+    }
+}
+
+namespace {
+
+// Two versions of the shipped data, each case's file as v1 in the first and
+// as v2 in the second (none when v2 is null); the second's history names the
+// first's files, as the build writes it.
+template <class Casi>
+void shipTwoVersions(const fs::path& share1, const fs::path& share2, const Casi& casi)
+{
+    for (const auto& c : casi) {
+        shipFile(share1 / c.path, c.v1);
+        if (c.v2)
+            shipFile(share2 / c.path, c.v2);
+    }
+    ASSERT_TRUE(writeShippedHistory(share2, shippedFileHashes(share1)));
+}
+
+// The list's line for path made to hold hash, as a list restored from a
+// backup or written by hand may hold it.
+void lineHolds(const fs::path& list, const std::string& path, const std::string& hash)
+{
+    std::string text = TempFolder::get(list), out;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        if (line.size() > 67 && line.compare(line.size() - path.size() - 1, std::string::npos, "\t" + path) == 0)
+            line.replace(2, 64, hash);
+        out += line + "\n";
+    }
+    TempFolder::put(list, out);
+}
+
+} // namespace
+
+// A line of the list holding the hash of the bytes the user's copy holds now
+// is no proof that the copy is as shipped: an upgrade neither replaces a
+// changed copy nor removes one of a file no longer shipped, and says once in
+// the log that it keeps it. A copy nobody changed still follows.
+TEST(DataFolderSeeding, ALineHoldingAChangedCopysHashLeavesTheCopyAsItIs)
+{
+    struct Caso {
+        const char* path;
+        const char* v1;
+        const char* utente;
+        const char* v2; // nullptr: no longer shipped
+    };
+    const Caso casi[] = {
+        {"ITALIANO.LFG", "testi 1", "testi dell'officina", "testi 2"},
+        {"SENSORI/SENSORIQKD.MDB", "db 1", "db 1 with the workshop's own ECU row", "db 2"},
+        {"CARICATORE/KER-OLD.S19", "loader 1", "loader 1, tuned", nullptr},
+    };
+    TempFolder t;
+    const fs::path share1 = t / "share1", share2 = t / "share2", data = t / "data" / "gasecu";
+    shipFile(share1 / "ENGLISH.LFG", "texts 1");
+    shipFile(share2 / "ENGLISH.LFG", "texts 2");
+    shipTwoVersions(share1, share2, casi);
+    ASSERT_TRUE(seedDataFolder(data, share1));
+    for (const Caso& c : casi) {
+        TempFolder::put(data / c.path, c.utente);
+        lineHolds(data / ".gasecu-shipped", c.path, blake2b(c.utente));
+    }
+    LogLines log;
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start ? "the next start" : "the upgrade's start");
+        ASSERT_TRUE(seedDataFolder(data, share2));
+        for (const Caso& c : casi)
+            EXPECT_EQ(TempFolder::get(data / c.path), c.utente) << c.path;
+        EXPECT_EQ(TempFolder::get(data / "ENGLISH.LFG"), "texts 2");
+    }
+    // and at the next upgrade, still without a second word
+    for (const Caso& c : casi)
+        if (c.v2)
+            shipFile(share2 / c.path, std::string(c.v2) + ", newer");
+    ASSERT_TRUE(seedDataFolder(data, share2));
+    for (const Caso& c : casi)
+        EXPECT_EQ(TempFolder::get(data / c.path), c.utente) << c.path;
+    for (const Caso& c : casi)
+        EXPECT_EQ(log.count(QString::fromStdString((data / c.path).string()) + " "), 1)
+            << c.path << "\n" << log.lines().join('\n').toStdString();
+}
+
+// A data file that is itself a link the user made is his: the start never
+// replaces or removes it, nor writes through it, whatever the file behind it
+// holds (a shipped version's bytes too), and says so once in the log.
+TEST(DataFolderSeeding, ADataFileThatIsALinkIsLeftAsItIs)
+{
+    struct Caso {
+        const char* path;
+        const char* dietro; // what the linked file holds; nullptr: a link to nothing
+        bool ancoraSpedito;
+    };
+    const Caso casi[] = {
+        {"ENGLISH.LFG", "texts 1", true},
+        {"ITALIANO.LFG", nullptr, true},
+        {"CARICATORE/KER-OLD.S19", "loader 1", false},
+    };
+    TempFolder t;
+    const fs::path share1 = t / "share1", share2 = t / "share2", data = t / "data" / "gasecu", outside = t / "outside";
+    for (const fs::path& share : {share1, share2})
+        shipFile(share / "ESPANOL.LFG", "textos");
+    shipFile(share1 / "ENGLISH.LFG", "texts 1");
+    shipFile(share1 / "ITALIANO.LFG", "testi 1");
+    shipFile(share1 / "CARICATORE" / "KER-OLD.S19", "loader 1");
+    shipFile(share2 / "ENGLISH.LFG", "texts 2");
+    shipFile(share2 / "ITALIANO.LFG", "testi 2");
+    ASSERT_TRUE(writeShippedHistory(share2, shippedFileHashes(share1)));
+    ASSERT_TRUE(seedDataFolder(data, share1));
+    fs::create_directories(outside);
+    for (const Caso& c : casi) {
+        const fs::path dove = outside / fs::path(c.path).filename();
+        if (c.dietro)
+            TempFolder::put(dove, c.dietro);
+        fs::remove(data / c.path);
+        fs::create_symlink(dove, data / c.path);
+    }
+    const auto before = listing(outside);
+    LogLines log;
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start ? "the next start" : "the upgrade's start");
+        ASSERT_TRUE(seedDataFolder(data, share2));
+        for (const Caso& c : casi) {
+            SCOPED_TRACE(c.path);
+            ASSERT_TRUE(fs::is_symlink(data / c.path));
+            EXPECT_EQ(fs::read_symlink(data / c.path), outside / fs::path(c.path).filename());
+        }
+        EXPECT_EQ(listing(outside), before);
+    }
+    for (const Caso& c : casi)
+        if (c.ancoraSpedito)
+            EXPECT_EQ(log.count(QString::fromStdString((data / c.path).string()) + " is a link"), 1)
+                << c.path << "\n" << log.lines().join('\n').toStdString();
+}
+
+// The user's areas are his at their own path and below it (case aside), and
+// nowhere else: a settings file that is an area is never replaced or removed,
+// even holding a shipped version's bytes, while a path that only begins with
+// an area's name follows the shipped files as any other.
+TEST(DataFolderSeeding, AnAreaIsItsPathAndWhatLiesBelowItOnly)
+{
+    struct Caso {
+        const char* path;
+        const char* v1;
+        const char* v2;     // nullptr: no longer shipped
+        const char* atteso; // nullptr: removed
+    };
+    const Caso casi[] = {
+        {"CORVANEQKD.INI", "[GRAFICI]\nNGrafici=2\n", "[GRAFICI]\nNGrafici=3\n", "[GRAFICI]\nNGrafici=2\n"},
+        {"PARAM5B.INI", "[5_BAUD]\nPausa=25\n", nullptr, "[5_BAUD]\nPausa=25\n"},
+        {"user_maps/LPG/SAMPLE.F3K", "map 1", nullptr, "map 1"},
+        {"USER_MAPS_OLD/SAMPLE.F3K", "map 1", "map 2", "map 2"},
+        {"CORVANEQKD.INI.SAMPLE", "sample 1", nullptr, nullptr},
+    };
+    TempFolder t;
+    const fs::path share1 = t / "share1", share2 = t / "share2", data = t / "data" / "gasecu";
+    shipFile(share2 / "ENGLISH.LFG", "texts");
+    shipTwoVersions(share1, share2, casi);
+    const auto start = [&](const fs::path& share) {
+        DataFolderSeeding seeding(data, share);
+        seeding.keepUsers({"USER_MAPS", "CORVANEQKD.INI", "PARAM5B.INI"}, {});
+        EXPECT_TRUE(seeding.step());
+        EXPECT_TRUE(seeding.finish());
+    };
+    // copies holding the first version's bytes, seeded before the areas were
+    // the user's: no list
+    start(share1);
+    fs::remove(data / ".gasecu-shipped");
+    fs::create_directories(data / "user_maps" / "LPG");
+    for (const Caso& c : casi)
+        TempFolder::put(data / c.path, c.v1);
+    start(share2);
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.path);
+        if (c.atteso)
+            EXPECT_EQ(TempFolder::get(data / c.path), c.atteso);
+        else
+            EXPECT_FALSE(fs::exists(data / c.path));
     }
 }

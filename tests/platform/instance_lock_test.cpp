@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,7 +55,15 @@ TEST(InstanceLock, WhatNoLiveCopyHoldsIsTakenOver)
         {"a copy's lock whose pid ended", textOf(endedPid()), InstanceLock::Result::Taken, true},
         {"a pid another program runs now", textOf(1), InstanceLock::Result::Taken, true},
         {"a copy on another computer", textOf(endedPid(), QSysInfo::machineHostName() + "-other"),
-         InstanceLock::Result::HeldElsewhere, false},
+         InstanceLock::Result::OtherComputer, false},
+        // a crash cut the text short, before its three lines ended
+        {"cut in its number", std::to_string(endedPid()).substr(0, 2), InstanceLock::Result::Taken, true},
+        {"cut after its number", std::to_string(endedPid()) + "\n", InstanceLock::Result::Taken, true},
+        {"cut in the program's name", std::to_string(endedPid()) + "\ngas", InstanceLock::Result::Taken, true},
+        {"cut before the computer", std::to_string(endedPid()) + "\ngasecu\n", InstanceLock::Result::Taken, true},
+        {"cut in another computer's name",
+         std::to_string(endedPid()) + "\ngasecu\n" + (QSysInfo::machineHostName() + "-other").left(3).toStdString(),
+         InstanceLock::Result::Taken, true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -73,6 +82,7 @@ TEST(InstanceLock, WhatNoLiveCopyHoldsIsTakenOver)
             EXPECT_FALSE(fs::exists(file)) << "the lock goes with its copy";
         } else {
             EXPECT_EQ(TempFolder::get(file), *c.testo) << "another computer's lock was touched";
+            EXPECT_EQ(l.computer(), (QSysInfo::machineHostName() + "-other").toUtf8());
         }
     }
 }
@@ -146,4 +156,95 @@ TEST(InstanceLock, AFolderWithoutRoomOrRightsFailsWithItsCause)
     }
     EXPECT_EQ(pieno.error(), EFBIG);
     EXPECT_FALSE(fs::exists(t / "gasecu.lock")) << "a lock this start made and could not write stays";
+}
+
+// A copy that ends removes its file while a start is on its way to take it,
+// at either moment the start may meet it: the start then holds the lock on the
+// file that has the name, so that the next start stays out, or finds the copy
+// that took the name meanwhile.
+TEST(InstanceLock, AStartRacingAClosingCopyHoldsTheFileThatHasTheName)
+{
+    using Step = InstanceLock::Step;
+    struct Caso {
+        const char* nome;
+        Step quando;     // when the closing copy removes its file
+        bool nuovaCopia; // a copy starts right after and takes the name
+        InstanceLock::Result atteso;
+    };
+    const Caso casi[] = {
+        {"removed once the start found it", Step::FoundExisting, false, InstanceLock::Result::Taken},
+        {"removed once the start opened it", Step::Opened, false, InstanceLock::Result::Taken},
+        {"removed once found, a new copy after", Step::FoundExisting, true, InstanceLock::Result::HeldElsewhere},
+        {"removed once opened, a new copy after", Step::Opened, true, InstanceLock::Result::HeldElsewhere},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TempFolder t;
+        const fs::path file = t / "gasecu.lock";
+        InstanceLock chiude(file);
+        ASSERT_EQ(chiude.tryLock(), InstanceLock::Result::Taken);
+        std::optional<InstanceLock> nuova;
+        InstanceLock avvio(file);
+        int volte = 0;
+        avvio.setRaceHook([&](Step s) {
+            if (s != c.quando || volte++)
+                return;
+            chiude.unlock();
+            if (c.nuovaCopia) {
+                nuova.emplace(file);
+                ASSERT_EQ(nuova->tryLock(), InstanceLock::Result::Taken);
+            }
+        });
+        ASSERT_EQ(avvio.tryLock(), c.atteso) << std::strerror(avvio.error());
+        ASSERT_GE(volte, 1) << "the race was not run";
+        const std::string chi = TempFolder::get(file);
+        InstanceLock dopo(file);
+        EXPECT_EQ(dopo.tryLock(), InstanceLock::Result::HeldElsewhere) << "nobody holds the file that has the name";
+        if (c.atteso == InstanceLock::Result::Taken) {
+            EXPECT_TRUE(avvio.isLocked());
+            EXPECT_EQ(chi, textOf(::getpid()));
+            avvio.unlock();
+            EXPECT_FALSE(fs::exists(file));
+        } else {
+            EXPECT_FALSE(avvio.isLocked());
+            EXPECT_TRUE(nuova->isLocked());
+        }
+    }
+}
+
+// What is no file where the lock goes is nobody's lock and no failure of the
+// disk: it is told as what it is, and never opened, written or followed.
+TEST(InstanceLock, WhatIsNoFileIsToldAsWhatItIs)
+{
+    using Entry = InstanceLock::Entry;
+    struct Caso {
+        const char* nome;
+        void (*metto)(const fs::path& file);
+        Entry atteso;
+        const char* dove; // a link's target
+    };
+    const Caso casi[] = {
+        {"a folder", [](const fs::path& f) { fs::create_directory(f); }, Entry::Folder, ""},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, Entry::Fifo, ""},
+        {"a link to nothing", [](const fs::path& f) { fs::create_symlink("gone", f); }, Entry::BrokenLink, "gone"},
+        {"a loop of links", [](const fs::path& f) { fs::create_symlink("gasecu.lock", f); }, Entry::BrokenLink, "gasecu.lock"},
+        {"a link to a file", [](const fs::path& f) {
+             TempFolder::put(f.parent_path() / "elsewhere", "");
+             fs::create_symlink("elsewhere", f);
+         }, Entry::Link, "elsewhere"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        TempFolder t;
+        const fs::path file = t / "gasecu.lock";
+        c.metto(file);
+        const fs::file_type tipo = fs::symlink_status(file).type();
+        InstanceLock l(file);
+        ASSERT_EQ(l.tryLock(), InstanceLock::Result::NotAFile) << std::strerror(l.error());
+        EXPECT_EQ(l.entry(), c.atteso);
+        EXPECT_EQ(l.linkTarget(), fs::path(c.dove));
+        EXPECT_EQ(fs::symlink_status(file).type(), tipo);
+        if (c.atteso == Entry::Link)
+            EXPECT_EQ(TempFolder::get(t / "elsewhere"), "") << "written through the link";
+    }
 }

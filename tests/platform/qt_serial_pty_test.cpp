@@ -239,6 +239,37 @@ TEST_F(PtyPair, WakeUpPatternLeavesTheLoopRunning)
     EXPECT_EQ(farRead(1), Bytes{0x3E});
 }
 
+// A wake-up stopped by a close has told its end to the loop by the time the
+// close returns; a new one started before the loop runs it must end by its own
+// pattern alone: the stopped one's end neither ends it early nor gives it its
+// failure, and the stopped one's caller is never told.
+TEST_F(PtyPair, AStoppedWakeUpsEndNeverCountsAsTheNextOnes)
+{
+    ASSERT_TRUE(port->open(pty.slavePath)) << port->errorText();
+    int primo = 0;
+    ASSERT_TRUE(port->startWakeUp(27027, 27027, [&](bool) { ++primo; }));
+    port->close(); // the pattern is cut in its low unit: its end is queued, failed
+    ASSERT_TRUE(port->open(pty.slavePath)) << port->errorText();
+    std::vector<bool> esiti;
+    QElapsedTimer t;
+    t.start();
+    qint64 durata = -1;
+    ASSERT_TRUE(port->startWakeUp(27027, 27027, [&](bool ok) {
+        esiti.push_back(ok);
+        durata = t.nsecsElapsed();
+    }));
+    ASSERT_TRUE(processUntil([&] { return !esiti.empty(); }));
+    EXPECT_EQ(esiti, std::vector<bool>{true});
+    EXPECT_GE(durata, 2 * 27027 * 1000LL) << "ended before its own line's two units";
+    EXPECT_FALSE(port->wakeUpRunning());
+    // what is queued after it changes nothing
+    QCoreApplication::processEvents();
+    EXPECT_EQ(esiti.size(), 1u);
+    EXPECT_EQ(primo, 0);
+    ASSERT_TRUE(port->write({0x81}));
+    EXPECT_EQ(farRead(1), Bytes{0x81});
+}
+
 // A reply in pieces, as from USB cables, each piece timed against the reader:
 // it is already waiting in the system when it is taken, by one turn of the
 // loop ("L") or by the busy wait of an initialisation ("B"), often with the

@@ -2,6 +2,7 @@
 // The whole program against a simulated QKS ECU with its flash, the map reads
 // answering from the flash, on the shipped sample maps and software.
 #include "tests/app/program_fixture.h"
+#include "link/core/prova.h"
 
 #include "mapfiles/map_image.h"
 #include "mapfiles/map_tree.h"
@@ -69,8 +70,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     void segno() { inizio = ecu->requests.size(); }
     // The requests since segno() that start with prefisso. A wait asks at every

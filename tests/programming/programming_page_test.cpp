@@ -6,6 +6,7 @@
 #include "tests/support/destructive_controls.h"
 #include "tests/support/fitter_waiting.h"
 
+#include "link/core/prova.h"
 #include "link/status.h"
 #include "mapfiles/srecord.h"
 #include "pages/programming/programming_choice.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -512,7 +512,7 @@ TEST_F(PaginaProgrammazione, AllaFineIlRiavvioDellaCentralinaNonEUnCollegamentoP
         QTest::keyClick(pagina->Programma, Qt::Key_Space);
         ASSERT_TRUE(finoA([&] { return persa(), richieste({0x11, 0x01}) == 1; }, 900000));
         if (c.tentativi > 0) {
-            ASSERT_TRUE(finoA([&] { return persa(), StatoCollegamento.Tentativi >= c.tentativi; }, 120000));
+            ASSERT_TRUE(finoA([&] { return persa(), Tentativi() >= c.tentativi; }, 120000));
             ecu->setMute(false);
         }
         ASSERT_TRUE(
@@ -535,57 +535,66 @@ TEST_F(PaginaProgrammazione, AllaFineIlRiavvioDellaCentralinaNonEUnCollegamentoP
     }
 }
 
-// The ECU refuses the erase, answering it 71 02 01 or 7F 31 22: the page says
-// the ECU refused it, not that it was silent, and once the reset after a
-// refusal is over, what the ECU holds instead of the reset under way; the
-// page is greyed until then. The status line says the same: the step refused
-// and the ECU's answer, then and once the link is back.
-TEST_F(PaginaProgrammazione, UnaCancellazioneRifiutataLoDiceECosaTiene)
+// The ECU refuses the erase, answering it 71 02 01 or 7F 31 xx: the page
+// says so at the answer, as the erase page does, not that it is erasing, and
+// the status line names the step and the ECU's answer at once. Where
+// a wait follows (the step's time-out after 71 02 01, the reset after a
+// refusal) the page stays greyed, saying the ECU refused and is unchanged,
+// until it says how the programming ended; the status line says the same
+// once the link is back. Nothing is erased, nothing more of it is sent.
+TEST_F(PaginaProgrammazione, UnaCancellazioneRifiutataLoDiceAllaRisposta)
 {
     struct Caso {
         const char* nome;
-        Bytes risposta;         // the ECU's answer to the erase
-        const char* mentre;     // the text once the process has stopped
-        const char* poi;        // the text once the link is back
-        const char* stato;      // the ECU's answer on the status line: its text, or the bytes of its reply
+        Bytes risposta;       // the ECU's answer to the erase
+        const char* subito;   // the page's words at the answer
+        const char* fine;     // ... once the programming has ended
+        const char* parole;   // the ECU's answer on the status line: its code, or the bytes of its reply
     };
     const Caso casi[] = {
-        {"refused by the routine's result", {0x71, 0x02, 0x01}, "CANCELLAZIONE_RIFIUTATA_INTATTA", "CANCELLAZIONE_RIFIUTATA_INTATTA", "71 02 01"},
-        {"conditions not correct, the ECU reset", {0x7F, 0x31, 0x22}, "SEGNALAZIONE_22", "PROGRAMMAZIONE_RIFIUTATA_INTATTA", "22"},
+        {"started, not carried out", {0x71, 0x02, 0x01}, "CANCELLAZIONE_RIFIUTATA_ATTESA", "CANCELLAZIONE_RIFIUTATA_INTATTA", "71 02 01"},
+        {"conditions not correct, the ECU reset", {0x7F, 0x31, 0x22}, "CANCELLAZIONE_RIFIUTATA_ATTESA",
+         "CANCELLAZIONE_RIFIUTATA_INTATTA", "22"},
+        {"not in this mode, no reset", {0x7F, 0x31, 0x80}, "CANCELLAZIONE_RIFIUTATA_INTATTA", "CANCELLAZIONE_RIFIUTATA_INTATTA", "80"},
     };
     apro();
     if (HasFatalFailure())
         return;
     using Campo = FinestraPrincipale::Campo;
-    // the erase step as the page names it while it runs
-    const QString passo = Avviso("SEGNALAZIONE_23", false).remove(QRegularExpression(QStringLiteral("[.\\x{2026}\\s]+$")));
     const QString muta = LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_7");
+    const QString collegato = LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_6");
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
-        const QString risposta = std::string_view(c.stato).size() > 2
-            ? Avviso("CANCELLAZIONE_NON_ESEGUITA", false).arg(c.stato)
-            : LeggoTestoLingua("ERRORI", c.stato) + " (cod. " + c.stato + "H)";
-        const QString rifiuto = Avviso("RIFIUTO_PASSO", false).arg(passo, risposta);
+        const QString parole = std::string_view(c.parole).size() > 2
+            ? Avviso("CANCELLAZIONE_NON_ESEGUITA", false).arg(c.parole)
+            : LeggoTestoLingua("ERRORI", c.parole) + " (cod. " + c.parole + "H )";
+        const QString rifiuto = Avviso("RIFIUTO_CANCELLAZIONE", false).arg(parole);
+        ASSERT_TRUE(rifiuto.contains(parole)) << rifiuto.toStdString();
         flash->overrides = {{{0x31, 0x02}, 1, c.risposta}};
         scelgo(CartellaUtente, "SAMPLE_USER.FFG");
         programmo();
         ASSERT_TRUE(loop.runUntil([&] { return richieste({0x31, 0x02}) == 1; }, 300000));
-        // Until the page says how it ended (once the ECU is back from a reset)
-        // it stays greyed: Space on Program, or a click, every 0.3 s of the
-        // wait is refused and never carried out.
         const std::size_t refusal = ecu->requests.size();
-        bool detto = false, vivaNelReset = false, muto = false;
-        QString statoAlRifiuto;
+        // told at once: the answer is in well within a second
+        attendo(1000);
+        EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.subito, false));
+        EXPECT_TRUE(TestoStato(Campo::Segnalazione).endsWith(rifiuto)) << TestoStato(Campo::Segnalazione).toStdString();
+        const bool attesa = std::string_view(c.subito) != c.fine;
+        if (attesa)
+            EXPECT_FALSE(pagina->isEnabled()) << "the page is live while the programming still waits";
+        // Until the page says how it ended it stays greyed: Space on Program,
+        // or a click, every 0.3 s of the wait is refused and never carried out.
+        bool muto = false, vivaNellAttesa = false;
+        QString altre;
         int passi = 0;
         ASSERT_TRUE(finoA(
             [&] {
                 muto = muto || TestoStato(Campo::Segnalazione).contains(muta);
-                detto = detto || pagina->Segnalazione1->text() == Avviso(c.mentre, false);
-                if (detto && statoAlRifiuto.isEmpty() && !Programmazione.inCorso())
-                    statoAlRifiuto = TestoStato(Campo::Segnalazione);
-                if (pagina->Segnalazione1->text() == Avviso(c.poi, false))
+                if (pagina->Segnalazione1->text() == Avviso(c.fine, false) && !Programmazione.inCorso())
                     return fermo() && pagina->isEnabled();
-                vivaNelReset = vivaNelReset || pagina->isEnabled();
+                if (pagina->Segnalazione1->text() != Avviso(c.subito, false))
+                    altre = pagina->Segnalazione1->text();
+                vivaNellAttesa = vivaNellAttesa || pagina->isEnabled();
                 if (++passi % 15 == 0) {
                     if (passi % 30 == 0)
                         QTest::mouseClick(pagina->Programma, Qt::LeftButton);
@@ -595,19 +604,17 @@ TEST_F(PaginaProgrammazione, UnaCancellazioneRifiutataLoDiceECosaTiene)
                 return false;
             },
             120000))
-            << "request code " << CodiceRichiesta;
-        EXPECT_TRUE(detto) << "the refusal was told while it ran";
-        EXPECT_FALSE(vivaNelReset) << "the page was live before it said how the programming ended";
-        EXPECT_TRUE(statoAlRifiuto.endsWith(rifiuto)) << statoAlRifiuto.toStdString();
+            << "request code " << CodiceRichiesta << ": " << pagina->Segnalazione1->text().toStdString();
+        EXPECT_FALSE(vivaNellAttesa) << "the page was live before it said how the programming ended";
+        EXPECT_TRUE(altre.isEmpty()) << "meanwhile the page said: " << altre.toStdString();
+        // the link is back, and the status line still says what the ECU refused
         attendo(5000);
         EXPECT_FALSE(muto) << "the status line said the ECU was silent";
-        EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.poi, false));
-        EXPECT_TRUE(TestoStato(Campo::Segnalazione).endsWith(rifiuto)) << TestoStato(Campo::Segnalazione).toStdString();
+        EXPECT_EQ(TestoStato(Campo::Segnalazione), collegato + QStringLiteral(" \u2013 ") + rifiuto);
+        EXPECT_EQ(pagina->Segnalazione1->text(), Avviso(c.fine, false));
         EXPECT_EQ(pagina->azioneRichiesta(), TaraturaA::Nessuna);
-        EXPECT_EQ(richieste({0x27, 0x01}), 1) << "Program typed during the reset programmed again:"
-                                               << richiesteDi(refusal, {0x27, 0x31});
+        EXPECT_EQ(richiesteDi(refusal, {0x27, 0x31, 0x33, 0x34, 0x36}), "") << "requests of the refused programming";
         EXPECT_TRUE(flash->flash.empty()) << "nothing was erased or written";
-        EXPECT_EQ(richieste({0x33}) + richieste({0x34}) + richieste({0x36}), 0);
     }
 }
 
@@ -620,10 +627,10 @@ TEST_F(PaginaProgrammazione, ProgrammaPersoConIlCollegamentoLoDice)
         return;
     scelgo(CartellaUtente, "SAMPLE_USER.FFG");
     ecu->setMute(true);
-    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.PossoInviare; }, 5000)) << "a poll in flight";
+    ASSERT_TRUE(loop.runUntil([] { return !PossoInviare(); }, 5000)) << "a poll in flight";
     programmo();
     ASSERT_EQ(pagina->azioneRichiesta(), TaraturaA::ProgrammoMappa) << "the press waits for the reply";
-    ASSERT_TRUE(loop.runUntil([] { return !StatoCollegamento.CollegamentoAttivo; }, 60000));
+    ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 60000));
     EXPECT_EQ(pagina->azioneRichiesta(), TaraturaA::Nessuna);
     EXPECT_EQ(pagina->Segnalazione1->text(), Avviso("PROGRAMMA_PERSO_COLLEGAMENTO", false));
     ecu->setMute(false);
@@ -644,11 +651,11 @@ TEST_F(PaginaProgrammazione, ProgrammaSenzaCollegamentoLoDice)
     ecu->setMute(true);
     ASSERT_TRUE(loop.runUntil(
         [&] {
-            return !StatoCollegamento.CollegamentoAttivo && IdentificazioneCentralina.CodiceCentralina.trimmed().isEmpty()
+            return !CollegamentoAttivo() && IdentificazioneCentralina.CodiceCentralina.trimmed().isEmpty()
                 && pagina->isEnabled() && pagina->Programma->isEnabled();
         },
         60000))
-        << "link " << StatoCollegamento.CollegamentoAttivo << ", ECU code '"
+        << "link " << CollegamentoAttivo() << ", ECU code '"
         << IdentificazioneCentralina.CodiceCentralina.toStdString() << "', page enabled " << pagina->isEnabled()
         << ", Program enabled " << pagina->Programma->isEnabled();
     programmo();
@@ -672,14 +679,14 @@ TEST_F(PaginaProgrammazione, ProgrammaConLaCentralinaAncoraIdentificataMaSenzaCo
     ASSERT_TRUE(loop.runUntil([] { return CodiceRichiesta == 125 && PausaInCorso(); }, 900000))
         << "the reset that ends the programming";
     line.setOpenFails(true);
-    ASSERT_TRUE(loop.runUntil([] { return CodiceRichiesta == 126 && !StatoCollegamento.CollegamentoAttivo; }, 5000));
+    ASSERT_TRUE(loop.runUntil([] { return CodiceRichiesta == 126 && !CollegamentoAttivo(); }, 5000));
     ASSERT_TRUE(loop.runUntil(
         [&] {
-            return !StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare && pagina->isEnabled()
+            return !CollegamentoAttivo() && PossoInviare() && pagina->isEnabled()
                 && pagina->Programma->isEnabled() && !IdentificazioneCentralina.CodiceCentralina.trimmed().isEmpty();
         },
         60000))
-        << "link " << StatoCollegamento.CollegamentoAttivo << ", free " << StatoCollegamento.PossoInviare
+        << "link " << CollegamentoAttivo() << ", free " << PossoInviare()
         << ", page enabled " << pagina->isEnabled() << ", ECU code '"
         << IdentificazioneCentralina.CodiceCentralina.toStdString() << "'";
     const std::size_t cancellazioni = flash->erases.size();
@@ -927,9 +934,12 @@ TEST_F(PaginaProgrammazione, IlCaricatorePiuRecenteSenzaReset)
     EXPECT_TRUE(pagina->Esci->isEnabled());
 }
 
-// Keys typed while the loader update checks what it wrote are refused, not
-// given to the panel's Exit once it ends: "Programming completed." is seen,
-// and stays on the page when the panel is closed, as a failure's words do.
+// Keys typed while the loader update checks what it wrote, and while the ECU
+// restarts on it, are refused, not given to the panel's Exit once it ends:
+// the update says "Programming completed." only once the link is back with
+// the ECU (its page greyed until then, the status line never telling a
+// failed attempt, no reset asked for), and the words stay on the page when
+// the panel is closed, as a failure's words do.
 TEST_F(PaginaProgrammazione, ITastiDuranteIlControlloDelCaricatoreNonAgisconoDopo)
 {
     struct Caso {
@@ -962,12 +972,26 @@ TEST_F(PaginaProgrammazione, ITastiDuranteIlControlloDelCaricatoreNonAgisconoDop
         EXPECT_FALSE(pagina->isEnabled()) << "greyed while it checks";
         const QString fine = Avviso(c.fine, false);
         auto detto = [&] { return pagina->Segnalazione1->text().startsWith(fine.left(20)); };
+        // the new link after the check: a session asked for and up
+        const std::size_t controllo = ecu->requests.size();
+        auto ritornata = [&] {
+            int sessioni = 0;
+            for (std::size_t i = controllo; i < ecu->requests.size(); ++i)
+                sessioni += !ecu->requests[i].empty() && ecu->requests[i][0] == 0x10;
+            return sessioni > 0 && SessioneInCorso();
+        };
+        const QString fallito = LeggoTestoLingua("SEGNALAZIONI", "SEGNALAZIONE_3").trimmed();
+        bool dettoPrima = false, vivaPrima = false, tentativoFallito = false;
         // the fitter, waiting, presses what has the keys every 0.3 s, and the panel's Exit
         int passi = 0;
         ASSERT_TRUE(finoA(
             [&] {
-                if (detto())
+                tentativoFallito = tentativoFallito || TestoStato(FinestraPrincipale::Campo::Segnalazione).contains(fallito);
+                if (detto()) {
+                    dettoPrima = dettoPrima || !ritornata();
                     return pagina->isEnabled() && !Programmazione.inCorso();
+                }
+                vivaPrima = vivaPrima || pagina->isEnabled();
                 if (++passi % 15 == 0) {
                     QWidget* f = QApplication::focusWidget() ? QApplication::focusWidget() : finestra.get();
                     if (passi % 45 == 0)
@@ -981,8 +1005,14 @@ TEST_F(PaginaProgrammazione, ITastiDuranteIlControlloDelCaricatoreNonAgisconoDop
             << pagina->Segnalazione1->text().toStdString() << " enabled " << pagina->isEnabled();
         attendo(3000);
         EXPECT_TRUE(pagina->BoxProg1->isVisible()) << "a key typed during the check closed the panel";
-        if (!c.risposta)
+        if (!c.risposta) {
             EXPECT_EQ(pagina->SegnalazioneCar->text(), fine) << "seen on the panel";
+            EXPECT_FALSE(dettoPrima) << "complete before the link was back";
+            EXPECT_FALSE(vivaPrima) << "the page was live before it said so";
+            EXPECT_FALSE(tentativoFallito) << TestoStato(FinestraPrincipale::Campo::Segnalazione).toStdString();
+            EXPECT_EQ(flash->security.resets, 0) << "a loader update ends without a reset";
+            EXPECT_EQ(QApplication::focusWidget(), pagina->AnnullaCar);
+        }
         // the fitter's own Exit, now: the words stay on the page
         pagina->AnnullaCar->setFocus();
         QTest::keyClick(pagina->AnnullaCar, Qt::Key_Return);

@@ -574,7 +574,7 @@ TEST_F(PagineTunnel, GrigiaDallInvioAlPassoSuccessivoAttraversoIlRiaggancio)
                 if (!pagina || !pagina->isVisible())
                     return true;
                 relink += RiaggancioInCorso();
-                if (StatoCollegamento.Tentativi >= c.tentativi && c.tentativi > 0)
+                if (Tentativi() >= c.tentativi && c.tentativi > 0)
                     ecu->setMute(false);
                 fitter.campiono(pagina->isEnabled(), pagina->Segnalazione->text(), pagina->Segnalazione->text().isEmpty(),
                                 double(loop.monotonicMicros()) / 1000.0);

@@ -1,6 +1,7 @@
 // The programming processes end to end: the program's link, scheduler and
 // handlers against the simulated ECU with its flash, in virtual time.
 #include "../link_services/link_bench.h"
+#include "link/core/prova.h"
 
 #include "link_services/recovery.h"
 #include "params/acknowledgements.h"
@@ -411,7 +412,7 @@ TEST(ProcessoProgrammazione, OgniProcessoSulFiloENellaFlash)
         EXPECT_TRUE(b.flash->flash == k.flash(b));
         EXPECT_EQ(CodiceRichiesta, k.codiceFinale);
         EXPECT_FALSE(Programmazione.inCorso());
-        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_TRUE(CollegamentoAttivo());
         if (k.tipo != TipoProcesso::Cancellazione) {
             // CR LF files: every line counted with its two line-end characters
             EXPECT_EQ(StatoScaricamento.ByteInviati, StatoScaricamento.ByteTotali);
@@ -579,7 +580,7 @@ TEST(ProcessoProgrammazione, RispostePendentiEOccupatoRipetute)
         // the refusal resets the ECU and the process ends over the new link
         ASSERT_TRUE(b.loop.runUntil([&] { return b.conta({0x11, 0x01}) == 1; }, 300000));
         ASSERT_TRUE(b.loop.runUntil(
-            [&] { return StatoCollegamento.CollegamentoAttivo && !codiceDiProcesso(CodiceRichiesta) && CodiceRichiesta != 9999; },
+            [&] { return CollegamentoAttivo() && !codiceDiProcesso(CodiceRichiesta) && CodiceRichiesta != 9999; },
             20000));
         EXPECT_EQ(b.conta(k.richiesta), k.volte);
         EXPECT_FALSE(Programmazione.inCorso());
@@ -659,7 +660,7 @@ TEST(ProcessoProgrammazione, SilenzioDellaCentralina)
         const auto fermata = std::count_if(fino.begin(), fino.end(), diProgrammazione);
         ASSERT_TRUE(b.loop.runUntil([&] { return !b.pagina.continuazioni.empty(); }, 20000));
         EXPECT_FALSE(codiceDiProcesso(CodiceRichiesta));
-        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_TRUE(CollegamentoAttivo());
         EXPECT_FALSE(Programmazione.inCorso());
         EXPECT_EQ(b.pagina.continuazioni, std::vector<int>{k.pagina});
         EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Interrotto});
@@ -789,7 +790,7 @@ TEST(ProcessoProgrammazione, LaPaginaChiusaNonFermaLoScaricamento)
     Programmazione.rimuovo(&b.pagina);
     CodicePagina = 0;
     ASSERT_TRUE(b.loop.runUntil([&] { return b.conta({0x11, 0x01}) == 1; }, 300000));
-    ASSERT_TRUE(b.loop.runUntil([&] { return StatoCollegamento.CollegamentoAttivo && CodiceRichiesta == -1; }, 20000));
+    ASSERT_TRUE(b.loop.runUntil([&] { return CollegamentoAttivo() && CodiceRichiesta == -1; }, 20000));
     EXPECT_EQ(b.flash->checks, 1);
     Flash f = attesa(b.vecchia, 0xE0000, 0xE3FF0);
     aggiungoMappa(f, b.file("MAPPA.ULP"));
@@ -825,9 +826,9 @@ TEST(ProcessoProgrammazione, LeConfermeDiScritturaFuoriDallaCatena)
         CodaScrittura.Codice[1] = 1600;
         CodaScrittura.Timeout[1] = 2000;
         CodaScrittura.Indice = 0;
-        StatoCollegamento.PossoInviare = false;
-        CodiceRichiesta = k.codice;
-        TimeoutInCorso()->restart(2000);
+        prova::Stato().PossoInviare = false;
+        prova::ImpostoCodice(k.codice);
+        prova::TimeoutInCorso()->restart(2000);
         b.inizio = b.ecu->requests.size();
         const GestoreRisposta* g = RegistroRisposte.trovo(k.risposta);
         ASSERT_NE(g, nullptr);
@@ -838,7 +839,7 @@ TEST(ProcessoProgrammazione, LeConfermeDiScritturaFuoriDallaCatena)
         EXPECT_EQ(b.conta({0x27}) + b.conta({0x31}), 0);
         if (!k.allaCoda) {
             EXPECT_EQ(CodiceRichiesta, k.codice);
-            EXPECT_TRUE(TimeoutInCorso()->isEnabled());
+            EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
         }
     }
 }
@@ -1047,8 +1048,21 @@ TEST(ProcessoProgrammazione, OgniAttesaDellaCatenaSulFilo)
         EXPECT_EQ(azzeramenti, k.tipo == TipoProcesso::Mappa ? 91 : 0);
         ASSERT_NE(controllo, nullptr);
         if (k.tipo == TipoProcesso::Caricatore) {
-            // the ECU restarts on its new loader: the process ends once it has
-            EXPECT_NEAR((fine.fineMicros - controllo->fineMicros) / 1000.0, 5000, 1);
+            // The ECU restarts on its new loader by itself: after the restart's
+            // pause the link starts again, and the process ends once its
+            // session is up, not before.
+            const TramaSulFilo* sessione = nullptr;
+            for (const TramaSulFilo& t : trame)
+                if (!sessione && !t.tester && t.inizioMicros > controllo->fineMicros && !t.dati.empty() && t.dati[0] == 0x50)
+                    sessione = &t;
+            ASSERT_NE(sessione, nullptr) << "no new session after the update";
+            const auto& rotture = b.line.breakEvents();
+            const auto sveglia = std::find_if(rotture.begin(), rotture.end(), [&](const SimulatedLine::BreakEvent& e) {
+                return e.on && e.atMicros > controllo->fineMicros;
+            });
+            ASSERT_NE(sveglia, rotture.end());
+            EXPECT_GE((sveglia->atMicros - controllo->fineMicros) / 1000.0, 5000) << "the restart's pause";
+            EXPECT_GE(fine.fineMicros, sessione->fineMicros) << "ended before the link was back";
             continue;
         }
         // the map's reset answered, the ECU restarts before the new link's wake-up
@@ -1136,8 +1150,8 @@ TEST(ProcessoProgrammazione, IlRiavvioFinaleDuraFinoAlNuovoCollegamento)
             const int n = k.tentativiSenzaRisposta > 0 ? k.tentativiSenzaRisposta : 1000;
             // every failed attempt a step of the wait, until the limit gives it up
             const bool giu = b.loop.runUntil([&] {
-                EXPECT_EQ(Programmazione.riavvioFinale(), RiaggancioInCorso()) << "attempt " << StatoCollegamento.Tentativi;
-                return StatoCollegamento.Tentativi >= n || !RiaggancioInCorso();
+                EXPECT_EQ(Programmazione.riavvioFinale(), RiaggancioInCorso()) << "attempt " << Tentativi();
+                return Tentativi() >= n || !RiaggancioInCorso();
             }, 120000);
             ASSERT_TRUE(giu);
             if (k.tentativiSenzaRisposta < 0) {

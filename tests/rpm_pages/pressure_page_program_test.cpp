@@ -1,6 +1,7 @@
 // The MAP and petrol-pressure calibration pages in the whole program, opened
 // from the home menu, against the simulated ECU in virtual time.
 #include "tests/support/message_answers.h"
+#include "link/core/prova.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/short_blocks.h"
 
@@ -56,8 +57,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     bool chiusa(Pagina p) const { return !RegistroPagine::istanza().caricata(p); }
     std::vector<Bytes> scritture() const
@@ -93,7 +94,7 @@ TEST_P(C7Accorciato, OgniLunghezzaMostraQuelloCheContiene)
         return;
     OgniLunghezza(*c7, loop, [] { return fermo(); }, [&](const Bytes& r, const Bytes& intero) {
         ASSERT_EQ(intero.size(), 11u);
-        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_TRUE(CollegamentoAttivo());
         EXPECT_EQ(Campione[0].ValoreCanale[0].trimmed(), QString::number(CampoPresente(r, 3, 2))) << "MAP";
         EXPECT_EQ(Campione[0].ValoreCanale[1].trimmed(), QString::number(CampoPresente(r, 5, 2))) << "petrol pressure";
         EXPECT_EQ(pagina->DatiTar->text().trimmed(), QString::number(CampoPresente(r, 7, 2))) << "engine speed";

@@ -48,6 +48,17 @@ TEST(RoundTrip, EveryRpmAndSensorBlockWrittenFromItsValuesAsReadGivesBackItsByte
         {"C8", 0xC8, CodiceDi(Pagina::T_Giri), codicegiri::Lettura, c8, [] { return DatiBloccoC8(true); },
          [](Bytes b) { return b; },
          C8Ammesso},
+        {"C8 after an edit of TOut_Safety", 0xC8, CodiceDi(Pagina::T_Giri), codicegiri::Lettura, c8,
+         [] {
+             CampoGiri(c8::TOut_Safety).Valore = 2000;
+             return DatiBloccoC8(false);
+         },
+         [](Bytes b) {
+             b[5] = 0xD0;
+             b[6] = 0x07;
+             return b;
+         },
+         C8Ammesso},
         {"D9", 0xD9, CodiceDi(Pagina::T_MAP), codicemap::Lettura, taratura,
          [] { return DatiBloccoTaratura(Sensore::MAP); }, puntiPredefiniti(350, 1000), [](Bytes&) {}, {}, &CodaScrittura},
         {"DA", 0xDA, CodiceDi(Pagina::T_PressBenz), codicepressione::Lettura, taratura,
@@ -135,6 +146,8 @@ TEST(LetturaDelBlocco, D9EDAComeLeLegganoLePagineDiTaratura)
                                {"field 8 at 0x8000", {{8, 0x8000}}, campo(Sensore::PressBenz, 8), 3000},
                                {"field 10 at 0x8000", {{10, 0x8000}}, campo(Sensore::PressBenz, 10), 4500},
                                {"field 2 at 0x8000", {{2, 0x8000}}, campo(Sensore::PressBenz, 2), 0},
+                               {"field 7 at 0x8000", {{7, 0x8000}}, campo(Sensore::PressBenz, 7), 0},
+                               {"field 9 at 0x8000", {{9, 0x8000}}, campo(Sensore::PressBenz, 9), 0},
                                {"field 7 at 0x8001", {{7, 0x8001}}, campo(Sensore::PressBenz, 7), -32767},
                            },
                            tipo("QKS"));

@@ -1,6 +1,7 @@
 // The RPM block C8 and the two-point sensor calibrations without a window:
 // wire bytes, injection-order words, gain and offset, map-image records.
 #include "ident/configuration.h"
+#include "link/core/prova.h"
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
 #include "pages/rpm/rpm_params.h"
@@ -133,9 +134,9 @@ TEST_F(BloccoGiri, LaCoppiaDiScritturaParteDallaVoceZero)
     EXPECT_EQ(CodaScrittura.Codice[1], 524);
     EXPECT_EQ(CodaScrittura.Codice[2], -1);
     EXPECT_EQ(CodaScrittura.Indice, 0);
-    EXPECT_EQ(RichiestaSingola.Messaggio, (Bytes{0x3B, 0xCE, 0x00}));
+    EXPECT_EQ(prova::RichiestaSingola().Messaggio, (Bytes{0x3B, 0xCE, 0x00}));
     CodaScrittura = {};
-    RichiestaSingola = {};
+    prova::RichiestaSingola() = {};
 }
 
 TEST_F(BloccoGiri, RecordDellImmagineMappa)

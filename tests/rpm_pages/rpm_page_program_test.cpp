@@ -1,6 +1,7 @@
 // The RPM-signal page in the whole program, opened from the home menu,
 // against the simulated ECU in virtual time.
 #include "tests/support/message_answers.h"
+#include "link/core/prova.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/short_blocks.h"
 
@@ -57,8 +58,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     bool chiusa() const { return !RegistroPagine::istanza().caricata(Pagina::T_Giri); }
     std::vector<Bytes> scritture() const
@@ -143,7 +144,7 @@ TEST_F(PaginaGiri, IlBloccoA4AOgniLunghezzaMostraQuelloCheContiene)
     OgniLunghezza(*a4, loop, [] { return fermo(); }, [&](const Bytes& r, const Bytes& intero) {
         ASSERT_EQ(intero.size(), 32u);
         const std::size_t l = r.size();
-        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_TRUE(CollegamentoAttivo());
         EXPECT_EQ(pagina->DatiTarGiri[0]->text(), QString::number(CampoPresente(r, 3, 2)));
         const int cilindri = int(CampoPresente(r, 7, 1));
         for (int i = 0; i < 8; ++i) {
@@ -496,6 +497,82 @@ TEST_F(PaginaGiri, IlRiquadroParametriRifiutaICampiFuoriCampoEScriveQuelliBuoni)
     EXPECT_TRUE(pagina->Esci->isEnabled());
     EXPECT_EQ(pagina->focusWidget(), pagina->Esci) << "the keys go on to Exit, not back to the source option";
 }
+
+// The parameter box, one field edited and OK: C8 goes back with every other
+// word as the ECU sent it. A word of 0x8000 (no value, shown 0) stops no write
+// though its field's range has no 0, and a list whose entries do not hold the
+// value read (the open-window share at 0x8000 or past its edges, a list the
+// page even hides for the RPM signal) keeps it; an entry the fitter chooses is
+// written.
+struct CasoRiquadroGiri {
+    const char* nome;
+    std::map<int, int> parole; // C8 field -> the word the ECU sends
+    void (*modifico)(T_Giri*);  // the fitter's one edit
+    int campo;                  // its field
+    int parola;                 // the word the field then carries
+};
+
+// Typed as the fitter types: the box's text replaced.
+template <int Casella>
+void Scrivo(T_Giri* p)
+{
+    static constexpr const char* Testi[8] = {"", "2000", "", "", "1", "", "", ""};
+    CasellaNumerica* c = p->DatiTarRPM[Casella];
+    c->setFocus();
+    c->selectAll();
+    QTest::keyClicks(c, QString::fromLatin1(Testi[Casella]));
+}
+
+// A failure names its case.
+void PrintTo(const CasoRiquadroGiri& c, std::ostream* os) { *os << c.nome; }
+
+class RiquadroGiri : public PaginaGiri, public ::testing::WithParamInterface<CasoRiquadroGiri> {};
+
+TEST_P(RiquadroGiri, OgniParolaNonToccataTornaComeLetta)
+{
+    const CasoRiquadroGiri& k = GetParam();
+    // the signed words of fields 6 to 12, two bytes each from byte 5
+    auto pos = [](int campo) { return std::size_t(5 + 2 * (campo - 6)); };
+    primaDiAprire = [this, &k, pos] {
+        for (auto [campo, parola] : k.parole)
+            ASSERT_TRUE(memoria.impostoByte(0xC8, pos(campo), {std::uint8_t(parola & 0xFF), std::uint8_t(parola >> 8)}));
+    };
+    apro();
+    if (HasFatalFailure())
+        return;
+    Bytes atteso{0x3B, 0xC8};
+    const Bytes letto = *memoria.blocco(0xC8);
+    atteso.insert(atteso.end(), letto.begin(), letto.end());
+    atteso[2 + pos(k.campo)] = std::uint8_t(k.parola & 0xFF);
+    atteso[3 + pos(k.campo)] = std::uint8_t(k.parola >> 8);
+    pagina->Avanzate->click();
+    ASSERT_TRUE(pagina->BoxTGiri[2]->isVisible());
+    k.modifico(pagina);
+    const std::size_t prima = scritture().size();
+    pagina->TastoOKGiri[2]->click();
+    ASSERT_TRUE(loop.runUntil([this, prima] { return scritture().size() >= prima + 2 && fermo(); }, 3000))
+        << "OK writes the block";
+    EXPECT_EQ(scritture().back(), atteso);
+}
+
+const std::map<int, int> Tutte8000{{6, 0x8000}, {7, 0x8000}, {8, 0x8000}, {9, 0x8000}, {10, 0x8000}, {11, 0x8000}, {12, 0x8000}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Parole, RiquadroGiri,
+    ::testing::Values(CasoRiquadroGiri{"Sicurezza_Altre8000", Tutte8000, Scrivo<1>, 6, 2000},
+                      CasoRiquadroGiri{"TempoMinimo_Sicurezza8000", Tutte8000, Scrivo<4>, 8, 125},
+                      CasoRiquadroGiri{"Liste7FFF", {{7, 0x7FFF}, {9, 0x7FFF}}, Scrivo<1>, 6, 2000},
+                      CasoRiquadroGiri{"Liste8001", {{7, 0x8001}, {9, 0x8001}}, Scrivo<1>, 6, 2000},
+                      CasoRiquadroGiri{"ListeFFFF", {{7, 0xFFFF}, {9, 0xFFFF}}, Scrivo<1>, 6, 2000},
+                      // 25 % chosen by the keys, two entries on from the one 0x8000 reads as: exponent 2
+                      CasoRiquadroGiri{"SicurezzaScelta", Tutte8000,
+                                       [](T_Giri* p) {
+                                           p->PercSafTON->setFocus();
+                                           QTest::keyClick(p->PercSafTON, Qt::Key_Down);
+                                           QTest::keyClick(p->PercSafTON, Qt::Key_Down);
+                                       },
+                                       11, 2}),
+    [](const auto& i) { return std::string(i.param.nome); });
 
 TEST_F(PaginaGiri, UnRifiutoDellaScritturaDiChiusuraFinisceLaProceduraGuidata)
 {

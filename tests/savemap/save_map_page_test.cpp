@@ -3,6 +3,7 @@
 // map image as a user map and programs the simulated ECU's flash with it, or
 // refuses and resets the ECU, then carries out the action it interrupted.
 #include "../app/program_fixture.h"
+#include "link/core/prova.h"
 #include "../mapfiles/srec_reader.h"
 #include "tests/support/destructive_controls.h"
 #include "tests/support/empty_map_names.h"
@@ -102,7 +103,7 @@ protected:
             flash->flash[a] = 0x55;
         Parametri5Baud.MsgSuccessivi = 0.005f;
         QTest::keyClick(home, Qt::Key_F2);
-        ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo; }, 5000));
+        ASSERT_TRUE(loop.runUntil([] { return CollegamentoAttivo(); }, 5000));
         loop.advance(1000);
         for (int i = 0; i < 4000; ++i)
             parole.push_back(std::uint16_t(i * 7 + 3));
@@ -503,7 +504,7 @@ TEST_F(PaginaSalvaOWL, UscireLasciaLaHomeUsabile)
         EXPECT_TRUE(home->isEnabled());
         EXPECT_EQ(CodicePagina, 0);
         EXPECT_TRUE(StatoMenu.MappeDaSalvare) << "nothing saved, nothing forgotten";
-        EXPECT_EQ(ListaCiclica.Messaggio[0], CreoTrama(Bytes{0x3E}));
+        EXPECT_EQ(prova::ListaCiclica().Messaggio[0], CreoTrama(Bytes{0x3E}));
     }
 }
 
@@ -522,7 +523,7 @@ TEST_F(PaginaSalvaOWL, ChiusaDuranteLaProgrammazioneLaLasciaAlMotore)
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SalvaOWL));
     EXPECT_TRUE(home->isEnabled());
     ASSERT_TRUE(loop.runUntil([&] { return conta(inizio, {0x11, 0x01}) == 1; }, 600000));
-    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && CodiceRichiesta == -1; }, 30000));
+    ASSERT_TRUE(loop.runUntil([] { return CollegamentoAttivo() && CodiceRichiesta == -1; }, 30000));
     EXPECT_EQ(flash->checks, 1);
     for (std::size_t i = 0; i < parole.size(); ++i)
         ASSERT_EQ(flash->flash.at(0xE0000 + std::uint32_t(2 * i) + 1), parole[i] & 0xFF) << i;
@@ -545,7 +546,7 @@ TEST_F(PaginaSalvaOWL, SenzaRispostaAlSemeSiFermaENonRiparte)
     ASSERT_TRUE(finoA([] { return !Programmazione.inCorso(); }, 60000));
     ASSERT_TRUE(finoA(
         [this] {
-            return StatoCollegamento.CollegamentoAttivo && StatoCollegamento.PossoInviare && CodiceRichiesta == -1
+            return CollegamentoAttivo() && PossoInviare() && CodiceRichiesta == -1
                 && pagina->isEnabled() && !RegistroPagine::istanza().caricata(Pagina::OutAgganci);
         },
         60000));
@@ -577,7 +578,7 @@ TEST_F(PaginaSalvaOWL, FermataDopoLaCancellazioneDiceCheLaMappaNonCePiu)
     ASSERT_TRUE(loop.runUntil([&] { return conta(inizio, {0x36}) >= 20; }, 300000));
     const QString lasciata = LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("MEMORIA_MAPPA"));
     ASSERT_TRUE(loop.runUntil(
-        [&] { return !Programmazione.inCorso() && StatoCollegamento.CollegamentoAttivo && pagina->isEnabled(); }, 120000));
+        [&] { return !Programmazione.inCorso() && CollegamentoAttivo() && pagina->isEnabled(); }, 120000));
     EXPECT_EQ(pagina->Segnalazione1->text(), lasciata);
     EXPECT_EQ(flash->erases.size(), 1u);
     EXPECT_LT(flash->flash.size(), 0x4000u) << "the map in the ECU is incomplete";
@@ -973,7 +974,7 @@ TEST_P(AttesaDopoNo, ITastiSonoSullEsciMentreLaCentralinaRiparte)
     }
     QTest::keyClick(pagina->Esci, Qt::Key_Return);
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SalvaOWL));
-    ASSERT_TRUE(loop.runUntil([] { return StatoCollegamento.CollegamentoAttivo && CodiceRichiesta == -1; }, 15000));
+    ASSERT_TRUE(loop.runUntil([] { return CollegamentoAttivo() && CodiceRichiesta == -1; }, 15000));
     EXPECT_TRUE(home->isEnabled());
 }
 INSTANTIATE_TEST_SUITE_P(SalvaOWL, AttesaDopoNo, ::testing::Values(false, true),
@@ -1028,7 +1029,7 @@ TEST_F(PaginaSalvaOWL, GrigiaDalSalvaAllaFineAttraversoIlRiaggancio)
         QTest::mouseClick(pagina->SalvaF, Qt::LeftButton);
         const auto finita = [&] {
             if (c.rifiutata)
-                return p->isEnabled() && StatoCollegamento.CollegamentoAttivo && CodiceRichiesta == -1
+                return p->isEnabled() && CollegamentoAttivo() && CodiceRichiesta == -1
                     && !Programmazione.inCorso() && !PausaInCorso();
             return (c.guidata ? p->AvantiTar->isVisible() : p->TastoOK->isVisible()) && CodiceRichiesta == -1;
         };
@@ -1040,8 +1041,8 @@ TEST_F(PaginaSalvaOWL, GrigiaDalSalvaAllaFineAttraversoIlRiaggancio)
             [&] {
                 if (!p || !p->isVisible() || finita())
                     return true;
-                riavviata = riavviata || RiaggancioInCorso() || !StatoCollegamento.CollegamentoAttivo;
-                if (c.tentativi > 0 && StatoCollegamento.Tentativi >= c.tentativi)
+                riavviata = riavviata || RiaggancioInCorso() || !CollegamentoAttivo();
+                if (c.tentativi > 0 && Tentativi() >= c.tentativi)
                     ecu->setMute(false);
                 fitter.campiono(p->isEnabled(), p->Segnalazione1->text(),
                                 p->Segnalazione->text().isEmpty() && p->Segnalazione1->text().isEmpty(),

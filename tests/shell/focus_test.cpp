@@ -336,7 +336,8 @@ TEST(Immagini, UnaFiguraCambiataSulDiscoSiRidisegna)
 }
 
 // Return on a page's focused button presses it once, as a dialog's does; with
-// a modifier, or held down, it does not press it again.
+// a modifier, or held down, it does not press it again: also where the X
+// server's repeats come unmarked, each a release and a press at one time.
 TEST(FuocoTastiera, InvioPremeIlPulsanteDellaPaginaCheHaIlFuoco)
 {
     WidgetApp();
@@ -347,11 +348,13 @@ TEST(FuocoTastiera, InvioPremeIlPulsanteDellaPaginaCheHaIlFuoco)
         Qt::KeyboardModifiers modificatori;
         bool ripetuto;
         int premuto;
+        int ripetizioniX = 0; // then repeats as the X server sends them, unmarked
     } casi[] = {
         {"Return", Qt::Key_Return, Qt::NoModifier, false, 1},
         {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, false, 1},
         {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier, false, 0},
         {"Return held down", Qt::Key_Return, Qt::NoModifier, true, 0},
+        {"Return held down, its repeats unmarked", Qt::Key_Return, Qt::NoModifier, false, 1, 8},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -369,7 +372,17 @@ TEST(FuocoTastiera, InvioPremeIlPulsanteDellaPaginaCheHaIlFuoco)
         esci->setFocus();
         ASSERT_EQ(QApplication::focusWidget(), esci);
         QKeyEvent giu(QEvent::KeyPress, c.tasto, c.modificatori, QString(), c.ripetuto);
+        giu.setTimestamp(1000);
         QApplication::sendEvent(esci, &giu);
+        for (int i = 0; i < c.ripetizioniX; ++i) {
+            const quint64 quando = 1500 + 40 * quint64(i);
+            QKeyEvent su(QEvent::KeyRelease, c.tasto, c.modificatori);
+            su.setTimestamp(quando);
+            QApplication::sendEvent(esci, &su);
+            QKeyEvent ancora(QEvent::KeyPress, c.tasto, c.modificatori);
+            ancora.setTimestamp(quando);
+            QApplication::sendEvent(esci, &ancora);
+        }
         EXPECT_EQ(premuto, c.premuto);
     }
 }
@@ -614,6 +627,91 @@ TEST(FuocoTastiera, ITastiDatiDaSoliVannoAlPrimoControlloCheLiPuoAvere)
         EXPECT_EQ(nome(), "opzione2");
         finestra.tolgo(p.pagina);
         delete p.pagina;
+    }
+}
+
+// A panel closing by itself with the keys inside (hidden or disabled; Qt
+// handing them along the chain to the next control, or to the page's frame
+// where the panel was the page's last stop) gives them back to the button
+// that opened it, not to the page's first control nor to one the fitter had
+// before, and Tab and Shift+Tab go on from that button. A button that hides
+// itself leaves them where Qt put them; a page that puts them somewhere
+// itself as it closes the panel keeps its choice.
+TEST(FuocoTastiera, UnRiquadroChiusoDaSoloRidaITastiAlPulsanteCheLoHaAperto)
+{
+    WidgetApp();
+    MDISeqF finestra;
+    ASSERT_TRUE(MostroAttiva(finestra));
+    enum class Chiusura { Nascosto, Spento, SiNasconde, PaginaSceglie };
+    struct Caso {
+        const char* nome;
+        Chiusura chiusura;
+        bool riquadroUltimo; // the panel is the page's last stop: Qt hands the keys to the frame
+        const char* fuoco;   // the keys after
+        const char* tab;     // after Tab from there
+        const char* indietro; // after Shift+Tab from there
+    };
+    const Caso casi[] = {
+        {"hidden, the page's last stop", Chiusura::Nascosto, true, "apri", "dopo", "primo"},
+        {"disabled, the page's last stop", Chiusura::Spento, true, "apri", "dopo", "primo"},
+        {"hidden, between two controls", Chiusura::Nascosto, false, "apri", "dopo", "primo"},
+        {"disabled, between two controls", Chiusura::Spento, false, "apri", "dopo", "primo"},
+        {"the button hiding itself", Chiusura::SiNasconde, true, "dopo", "primo", "primo"},
+        // another control than the one Qt hands them to through the frame
+        {"the page choosing as it closes it", Chiusura::PaginaSceglie, true, "dopo", "primo", "apri"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        auto* pagina = new QWidget;
+        pagina->resize(400, 300);
+        auto nuovo = [pagina](QWidget* w, const char* nome, QRect r) {
+            w->setObjectName(QLatin1String(nome));
+            w->setGeometry(r);
+            return w;
+        };
+        auto* primo = nuovo(new QLineEdit(pagina), "primo", {10, 10, 100, 25});
+        auto* apri = static_cast<QPushButton*>(nuovo(new QPushButton(QStringLiteral("Open"), pagina), "apri", {10, 50, 100, 30}));
+        auto* riquadro = new QFrame(pagina);
+        auto* campo = nuovo(new QLineEdit(riquadro), "campo", {5, 5, 100, 25});
+        nuovo(riquadro, "riquadro", c.riquadroUltimo ? QRect(10, 200, 200, 40) : QRect(10, 90, 200, 40));
+        nuovo(new QPushButton(QStringLiteral("Next"), pagina), "dopo", {10, 150, 100, 30});
+        riquadro->hide();
+        QObject::connect(apri, &QPushButton::clicked, riquadro, [c, riquadro, campo, apri] {
+            if (c.chiusura == Chiusura::SiNasconde) {
+                apri->hide();
+                return;
+            }
+            riquadro->show();
+            campo->setFocus(Qt::OtherFocusReason);
+        });
+        finestra.inserisco(pagina);
+        EventiSmaltiti();
+        ASSERT_EQ(NomeDelFuoco(), "primo") << "the page opens on its first control";
+        QTest::keyClick(primo, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), apri);
+        QTest::keyClick(apri, Qt::Key_Return);
+        EventiSmaltiti();
+        if (c.chiusura != Chiusura::SiNasconde) {
+            ASSERT_EQ(QApplication::focusWidget(), campo);
+            // what the fitter typed in the panel is done: the panel goes
+            if (c.chiusura == Chiusura::Spento)
+                riquadro->setEnabled(false);
+            else
+                riquadro->hide();
+            if (c.chiusura == Chiusura::PaginaSceglie)
+                pagina->findChild<QWidget*>(QStringLiteral("dopo"))->setFocus(Qt::OtherFocusReason);
+        }
+        EventiSmaltiti();
+        EXPECT_EQ(NomeDelFuoco(), c.fuoco);
+        if (QApplication::focusWidget()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(NomeDelFuoco(), c.tab) << "Tab";
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+            EXPECT_EQ(NomeDelFuoco(), c.indietro) << "Shift+Tab";
+        }
+        finestra.tolgo(pagina);
+        delete pagina;
     }
 }
 

@@ -6,12 +6,17 @@
 #include "platform/port.h"
 #include "shell/program.h"
 #include "shell/style.h"
+#include "shell/typing_limit.h"
 #include "shell/ui.h"
 #include "shell/language.h"
 #include "shell_fixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QImage>
@@ -406,6 +411,63 @@ TEST_F(Pagine, FinestraPrincipaleRifiutaLaChiusuraDalMenu)
     EXPECT_FALSE(f.isVisible());
 }
 
+// A status field shows a text whole on one line or, longer, on two, broken
+// between words; a text longer than two lines (none the program writes) keeps
+// whole words before its ellipsis, and its tooltip holds it whole.
+TEST_F(Pagine, UnCampoDiStatoMostraIlTestoInteroSuDueRighe)
+{
+    MDISeqF f;
+    f.resize(1024, 740);
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    auto* campo = f.BoxMessaggi()->findChild<QLabel*>(QStringLiteral("Segnalazione"));
+    ASSERT_NE(campo, nullptr);
+    const QString parola = QStringLiteral("Refused");
+    auto ripetuta = [&](int n) {
+        QStringList l;
+        for (int i = 0; i < n; ++i)
+            l << parola + QString::number(i);
+        return l.join(QLatin1Char(' '));
+    };
+    // how many words fill one line of the field
+    const QFontMetrics fm = campo->fontMetrics();
+    int perRiga = 1;
+    while (fm.horizontalAdvance(ripetuta(perRiga + 1)) < campo->contentsRect().width() - fm.horizontalAdvance(QLatin1Char('x')))
+        ++perRiga;
+    const struct {
+        const char* nome;
+        int parole;
+        int righe;
+        bool intero;
+    } casi[] = {
+        {"one line", perRiga - 1, 1, true},
+        {"two lines", perRiga + 2, 2, true},
+        {"three lines", 3 * perRiga + 2, 2, false},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.nome);
+        const QString testo = ripetuta(c.parole);
+        f.scrivoStato(FinestraPrincipale::Campo::Segnalazione, testo);
+        EXPECT_EQ(f.testoStato(FinestraPrincipale::Campo::Segnalazione), testo);
+        const QStringList righe = campo->text().split(QLatin1Char('\n'));
+        EXPECT_EQ(righe.size(), c.righe) << campo->text().toStdString();
+        for (const QString& r : righe)
+            EXPECT_LE(fm.boundingRect(r).width(), campo->contentsRect().width()) << r.toStdString();
+        QString mostrato = righe.join(QLatin1Char(' '));
+        if (c.intero) {
+            EXPECT_EQ(mostrato, testo);
+            EXPECT_TRUE(campo->toolTip().isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(mostrato.endsWith(QChar(0x2026))) << mostrato.toStdString();
+        mostrato.chop(1);
+        // whole words only: what shows is the text up to a blank
+        EXPECT_TRUE(testo.startsWith(mostrato + QLatin1Char(' '))) << mostrato.toStdString();
+        EXPECT_EQ(campo->toolTip(), testo);
+    }
+    f.chiudoProgramma();
+}
+
 // The window is disabled around every link attempt: its input is held back,
 // and nothing in it is repainted for that (twice a second with a silent ECU).
 TEST_F(Pagine, FinestraDisabilitataTrattieneITastiSenzaRidisegnare)
@@ -661,6 +723,100 @@ TEST_F(Pagine, PaginaDataValidaSoloDaDataBuildInPoi)
     EXPECT_EQ(c.Tasto_Premuto, 1);
     ASSERT_EQ(finestra.messaggi.size(), 1u);
     EXPECT_TRUE(finestra.messaggi[0].testo.contains("not allowed"));
+}
+
+// A paste into the date page's year (four digits at most), or into a box of
+// free text, that would take it past its limit is refused whole, never cut to
+// fit; one that fits, counting the selection it replaces, goes in. Of a text
+// of several lines only the first goes in, never the lines after it.
+// Ctrl+V, Shift+Insert, a drop and the box's menu alike.
+TEST_F(Pagine, UnIncollaOltreIlLimiteDellaCasellaERifiutatoIntero)
+{
+    enum class Via { CtrlV, ShiftIns, Trascinato, Menu };
+    struct Caso {
+        const char* nome;
+        Via via;
+        bool libero; // a box of free text, six characters at most, not the year
+        const char* prima;
+        int inizio, lunghezza; // the selection (lunghezza 0: the cursor at inizio)
+        const char* copiato;
+        const char* dopo;
+    };
+    const Caso casi[] = {
+        {"five digits into the empty year", Via::CtrlV, false, "", 0, 0, "20271", ""},
+        {"four digits into the empty year", Via::CtrlV, false, "", 0, 0, "2027", "2027"},
+        {"two digits after two", Via::CtrlV, false, "20", 2, 0, "27", "2027"},
+        {"three digits after two", Via::CtrlV, false, "20", 2, 0, "271", "20"},
+        {"two digits over the two selected", Via::CtrlV, false, "2026", 2, 2, "27", "2027"},
+        {"two digits over the one selected", Via::CtrlV, false, "2026", 3, 1, "78", "2026"},
+        {"the first line of two", Via::CtrlV, false, "", 0, 0, "2027\n12345", "2027"},
+        {"the first line of two, ended by CR LF", Via::CtrlV, false, "", 0, 0, "2027\r\n1", "2027"},
+        {"the first line of two too long", Via::CtrlV, false, "", 0, 0, "20271\n1", ""},
+        {"Shift+Insert, five digits", Via::ShiftIns, false, "", 0, 0, "20271", ""},
+        {"Shift+Insert, four digits", Via::ShiftIns, false, "", 0, 0, "2027", "2027"},
+        {"dropped, five digits", Via::Trascinato, false, "", 0, 0, "20271", ""},
+        {"dropped, four digits", Via::Trascinato, false, "", 0, 0, "2027", "2027"},
+        {"dropped, the first line of two", Via::Trascinato, false, "", 0, 0, "2027\n12345", "2027"},
+        {"the menu's Paste, five digits", Via::Menu, false, "", 0, 0, "20271", ""},
+        {"the menu's Paste, four digits", Via::Menu, false, "", 0, 0, "2027", "2027"},
+        {"the menu's Paste, the first line of two", Via::Menu, false, "", 0, 0, "2027\n12345", "2027"},
+        {"a free text of two lines", Via::CtrlV, true, "", 0, 0, "Panda\n1.2 Fire", "Panda"},
+        {"a free text of two lines, dropped", Via::Trascinato, true, "", 0, 0, "Panda\n1.2 Fire", "Panda"},
+        {"a free text of two lines, from the menu", Via::Menu, true, "", 0, 0, "Panda\n1.2 Fire", "Panda"},
+        {"a free text too long", Via::CtrlV, true, "", 0, 0, "Panda 1.2", ""},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        Calendario pagina(QDate(2026, 12, 1), QDate(2026, 11, 20));
+        QLineEdit libero;
+        LimiteBattitura::imposto(&libero, 6);
+        (c.libero ? static_cast<QWidget&>(libero) : pagina).show();
+        auto* casella = c.libero ? &libero : pagina.findChild<QLineEdit*>("txtAnno");
+        ASSERT_NE(casella, nullptr);
+        casella->setFocus();
+        casella->setText(QString::fromLatin1(c.prima));
+        if (c.lunghezza > 0)
+            casella->setSelection(c.inizio, c.lunghezza);
+        else
+            casella->setCursorPosition(c.inizio);
+        QApplication::clipboard()->setText(QString::fromLatin1(c.copiato));
+        switch (c.via) {
+        case Via::CtrlV: QTest::keyClick(casella, Qt::Key_V, Qt::ControlModifier); break;
+        case Via::ShiftIns: QTest::keyClick(casella, Qt::Key_Insert, Qt::ShiftModifier); break;
+        case Via::Trascinato: {
+            QMimeData dati;
+            dati.setText(QString::fromLatin1(c.copiato));
+            const QPointF dove(casella->width() - 2, casella->height() / 2);
+            QDragEnterEvent entra(dove.toPoint(), Qt::CopyAction, &dati, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(casella, &entra);
+            QDropEvent lascia(dove, Qt::CopyAction, &dati, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(casella, &lascia);
+            break;
+        }
+        case Via::Menu: {
+            // the box's menu, as the right button opens it: its Paste (the
+            // words Qt gives it), when offered, chosen
+            bool offerto = false;
+            QTimer::singleShot(0, [&offerto] {
+                QWidget* menu = QApplication::activePopupWidget();
+                if (!menu)
+                    return;
+                for (QAction* a : menu->actions())
+                    if (a->text().section(QLatin1Char('\t'), 0, 0) == QLatin1String("&Paste") && a->isEnabled()) {
+                        offerto = true;
+                        a->trigger();
+                    }
+                menu->close();
+            });
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(5, 5), casella->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(casella, &menu);
+            EXPECT_EQ(offerto, std::string(c.dopo) != c.prima) << "Paste offered";
+            break;
+        }
+        }
+        EXPECT_EQ(casella->text().toStdString(), c.dopo);
+        EXPECT_EQ(casella->isModified(), std::string(c.dopo) != c.prima) << "a paste taken is the fitter's edit";
+    }
 }
 
 // Every way out of the date page but Confirm is Cancel: start-up stops.

@@ -136,6 +136,46 @@ TEST(TestiSpediti, OgniGrandezzaHaUnSoloNomePerLingua)
     }
 }
 
+// One channel, one name: a text that English writes as a live or OBD
+// channel's name (a unit in brackets, a colon and an access mark aside) is
+// that channel's name in every language too, on each page and in a fault's
+// context alike: not "Temperatura del aire aspirado" on one page where the
+// OBD value is "Temperatura del aire de admisión". (A fault's own name names
+// the part at fault, the changeover switch, not the value it gives.)
+TEST(TestiSpediti, UnCanaleHaLoStessoNomeInOgniTesto)
+{
+    const auto nome = [](QString t) {
+        static const QRegularExpression coda(QStringLiteral(R"((\s*\[[^\]]*\])?\s*:?\s*$)"));
+        return t.remove(QLatin1Char('&')).remove(coda).trimmed();
+    };
+    const std::vector<Voce> inglese = VociLingua("ENGLISH");
+    // each English name of a channel, and the text that gives it
+    std::map<QString, std::pair<QString, QString>> canali;
+    for (const Voce& v : inglese)
+        if ((v.sezione == QLatin1String("LFG PAR_CANALI") || v.sezione == QLatin1String("LFG PARAMETRIOBD"))
+            && v.chiave.endsWith(QLatin1String(".NOME")) && !nome(v.valore).isEmpty())
+            canali.emplace(nome(v.valore), std::pair{v.sezione, v.chiave});
+    ASSERT_GT(canali.size(), 40u);
+    for (const char* lingua : {"ITALIANO", "ESPANOL"}) {
+        SCOPED_TRACE(lingua);
+        std::map<std::pair<QString, QString>, Voce> testi;
+        for (const Voce& v : VociLingua(lingua))
+            testi.emplace(std::pair{v.sezione, v.chiave}, v);
+        for (const Voce& e : inglese) {
+            const auto c = canali.find(nome(e.valore));
+            if (c == canali.end() || (e.sezione.startsWith(QLatin1String("DFG ")) && !e.chiave.startsWith(QLatin1String("CONTESTO"))))
+                continue;
+            const auto proprio = testi.find(c->second), questo = testi.find({e.sezione, e.chiave});
+            if (proprio == testi.end() || questo == testi.end())
+                continue;
+            EXPECT_EQ(nome(questo->second.valore).toStdString(), nome(proprio->second.valore).toStdString())
+                << "line " << questo->second.riga << " [" << e.sezione.toStdString() << "] " << e.chiave.toStdString()
+                << " names \"" << c->first.toStdString() << "\" as " << c->second.first.toStdString() << " "
+                << c->second.second.toStdString() << " does not";
+        }
+    }
+}
+
 // A unit in the texts: in square brackets once, never bare after a caption
 // ("Inj. 1 ms", "M.A.P. [mbar] [mbar]"). The units are the language's own:
 // its channels' and its UNITA_MISURA section's.

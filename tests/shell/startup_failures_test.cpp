@@ -7,6 +7,8 @@
 #include "tests/support/other_user.h"
 
 #include <QLocale>
+#include "platform/data_folder.h"
+#include "platform/ini_profile.h"
 #include "platform/instance_lock.h"
 
 #include <QLockFile>
@@ -19,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,6 +29,15 @@ namespace gasecu::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A text of a shipped language file as it stands there, whatever its length.
+QString TestoSpedito(const fs::path& file, const QString& sezione, const QString& chiave)
+{
+    for (const auto& [k, v] : LeggoChiavi(file, sezione))
+        if (k.compare(chiave, Qt::CaseInsensitive) == 0)
+            return v;
+    return QStringLiteral("missing");
+}
 
 class AvvioFallito : public CartellaProgrammaTest {
 protected:
@@ -44,6 +56,16 @@ protected:
         ImpostoMessaggioSenzaFinestra({});
         QLocale::setDefault(QLocale::c());
         CartellaProgrammaTest::TearDown();
+    }
+    // A start that must end before its window, with a failure: how it ended.
+    EsitoAvvio AvvioSenzaFinestra(OpzioniAvvio o)
+    {
+        bool finestra = false;
+        o.aproFinestraPrincipale = [&finestra] { finestra = true; };
+        const EsitoAvvio esito = Main(o).esito;
+        EXPECT_FALSE(finestra);
+        EXPECT_NE(CodiceUscita(esito), 0);
+        return esito;
     }
     QStringList messaggi;
     QStringList tastoOk;
@@ -303,6 +325,8 @@ TEST_F(AvvioFallito, ASeedingStepThatFailsIsToldOnceWithItsFileAndCause)
         o.cartellaSpedita = spedita;
         ASSERT_EQ(Main(o).esito, EsitoAvvio::Avviato);
         ASSERT_TRUE(messaggi.isEmpty()) << messaggi.join('\n').toStdString();
+        // the newer version's history names what the first one shipped
+        ASSERT_TRUE(writeShippedHistory(spedita, shippedFileHashes(spedita)));
         // the newer version
         const fs::path nuovo = spedita / "ITALIANO.LFG";
         TempFolder::put(spedita / "ITALIANO.LFG.new", TempFolder::get(nuovo) + "; newer\n");
@@ -343,13 +367,12 @@ TEST_F(AvvioFallito, ASeedingStepThatFailsIsToldOnceWithItsFileAndCause)
 
 // A lock written by a copy on another computer sharing the folder is that
 // copy's, whatever runs or not here under its process number: the start stays
-// out and takes nothing over.
-TEST_F(AvvioFallito, IlBloccoDiUnaCopiaSuUnAltroComputerNonSiPrende)
+// out and takes nothing over. But the same file is left by a folder restored
+// from that computer, or by this one renamed: the fitter is told, in his
+// language, which computer and which file, and that removing it lets the
+// program start, before the start ends with a failure.
+TEST_F(AvvioFallito, TheLockOfACopyOnAnotherComputerIsToldAndKept)
 {
-    OpzioniAvvio o;
-    o.cartellaDati = cartella / "dati";
-    o.cartellaSpedita = cartellaDatiSorgente();
-    fs::create_directories(o.cartellaDati);
     // a process number that runs nothing here
     const pid_t finito = ::fork();
     if (finito == 0)
@@ -357,13 +380,139 @@ TEST_F(AvvioFallito, IlBloccoDiUnaCopiaSuUnAltroComputerNonSiPrende)
     int stato = 0;
     ASSERT_EQ(::waitpid(finito, &stato, 0), finito);
     ASSERT_NE(::kill(finito, 0), 0);
-    const QByteArray blocco = QByteArray::number(finito) + "\ngasecu\n" + QSysInfo::machineHostName().toUtf8() + "-other\n";
-    scrivo("dati/gasecu.lock", blocco);
-    bool finestra = false;
-    o.aproFinestraPrincipale = [&finestra] { finestra = true; };
-    EXPECT_EQ(Main(o).esito, EsitoAvvio::GiaInEsecuzione) << messaggi.join('\n').toStdString();
-    EXPECT_FALSE(finestra);
-    EXPECT_EQ(leggo("dati/gasecu.lock"), blocco) << "the other computer's lock was taken over";
+    const QString altro = QSysInfo::machineHostName() + "-officina";
+    const QByteArray blocco = QByteArray::number(finito) + "\ngasecu\n" + altro.toUtf8() + "\n";
+    for (const char* lingua : {"ENGLISH", "ITALIANO", "ESPANOL"}) {
+        SCOPED_TRACE(lingua);
+        messaggi.clear();
+        tastoOk.clear();
+        OpzioniAvvio o;
+        o.cartellaDati = cartella / lingua / "dati";
+        o.cartellaSpedita = cartellaDatiSorgente();
+        fs::create_directories(o.cartellaDati);
+        TempFolder::put(o.cartellaDati / "CORVANEQKD.INI", std::string("[IMPOSTAZIONI]\r\nLingua=") + lingua + "\r\n");
+        TempFolder::put(o.cartellaDati / "gasecu.lock", blocco.toStdString());
+        EXPECT_EQ(AvvioSenzaFinestra(o), EsitoAvvio::BloccoAltroComputer);
+        EXPECT_EQ(TempFolder::get(o.cartellaDati / "gasecu.lock"), blocco.toStdString()) << "the other computer's lock was taken over";
+        const fs::path testi = cartellaDatiSorgente() / (std::string(lingua) + ".LFG");
+        const QString file = QString::fromStdString((o.cartellaDati / "gasecu.lock").string());
+        ASSERT_EQ(messaggi.size(), 1);
+        EXPECT_EQ(messaggi[0], TestoSpedito(testi, "SEGNALAZIONI", "TITOLO_1") + "|"
+                                   + TestoSpedito(testi, "SEGNALAZIONI", "BLOCCO_ALTRO_COMPUTER").arg(altro, file) + "\n\n"
+                                   + QString::fromStdString(o.cartellaDati.string()));
+        EXPECT_TRUE(messaggi[0].contains("\"" + altro + "\"")) << messaggi[0].toStdString();
+        EXPECT_EQ(tastoOk, QStringList{TestoSpedito(testi, "TASTI", "OK")});
+    }
+}
+
+// Something that is no file where the lock goes (a folder, a pipe, a link)
+// is nobody's lock and no folder the program cannot write in: the box names
+// gasecu.lock and what stands there, in the fitter's language, and leaves it
+// as it is.
+TEST_F(AvvioFallito, ALockThatIsNoFileIsToldWithWhatStandsThere)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(const fs::path&)> metto;
+        const char* voce;    // the words for what stands there
+        QString dove = {};   // where a link leads
+    };
+    const Caso casi[] = {
+        {"a folder", [](const fs::path& f) { fs::create_directories(f / "inside"); }, "BLOCCO_CARTELLA"},
+        {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "BLOCCO_FIFO"},
+        {"a link to nothing", [](const fs::path& f) { fs::create_symlink("/nowhere/gasecu.lock", f); },
+         "BLOCCO_COLLEGAMENTO_ROTTO", "/nowhere/gasecu.lock"},
+        {"a loop of links", [](const fs::path& f) { fs::create_symlink("gasecu.lock", f); }, "BLOCCO_COLLEGAMENTO_ROTTO",
+         "gasecu.lock"},
+        {"a link to a file", [](const fs::path& f) {
+             TempFolder::put(f.parent_path() / "elsewhere", "");
+             fs::create_symlink("elsewhere", f);
+         }, "BLOCCO_COLLEGAMENTO", "elsewhere"},
+    };
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    const fs::path testi = cartellaDatiSorgente() / "ITALIANO.LFG";
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        messaggi.clear();
+        OpzioniAvvio o;
+        o.cartellaDati = cartella / c.nome / "dati";
+        o.cartellaSpedita = cartellaDatiSorgente();
+        fs::create_directories(o.cartellaDati);
+        const fs::path lock = o.cartellaDati / "gasecu.lock";
+        c.metto(lock);
+        const fs::file_type prima = fs::symlink_status(lock).type();
+        EXPECT_EQ(AvvioSenzaFinestra(o), EsitoAvvio::BloccoNonDisponibile);
+        EXPECT_EQ(fs::symlink_status(lock).type(), prima) << "what stands there was touched";
+        QString voce = TestoSpedito(testi, "SEGNALAZIONI", c.voce);
+        if (!c.dove.isEmpty())
+            voce = voce.arg(c.dove);
+        ASSERT_EQ(messaggi.size(), 1);
+        EXPECT_EQ(messaggi[0], "Attenzione|"
+                                   + TestoSpedito(testi, "SEGNALAZIONI", "BLOCCO_NON_FILE")
+                                         .arg(QString::fromStdString(lock.string()), voce)
+                                   + "\n\n" + QString::fromStdString(o.cartellaDati.string()));
+        EXPECT_FALSE(messaggi[0].contains("non può scrivere")) << messaggi[0].toStdString();
+    }
+}
+
+// A first start with no room for the larger shipped files (a file may grow no
+// more, as on a disk with some kilobytes left): the window has its texts from
+// the shipped files in the language the start chose, and the box says, in
+// that language, which file could not be copied and why. The next start with
+// room copies it without a word.
+TEST_F(AvvioFallito, AFirstStartWithoutRoomHasItsTextsAndSaysWhatItCouldNotCopy)
+{
+    struct Caso {
+        const char* nome;
+        QLocale locale;
+        const char* lingua;
+    };
+    const Caso casi[] = {
+        {"an English system", QLocale(QLocale::German, QLocale::Germany), "ENGLISH"},
+        {"an Italian system", QLocale(QLocale::Italian, QLocale::Italy), "ITALIANO"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        QLocale::setDefault(c.locale);
+        messaggi.clear();
+        tastoOk.clear();
+        OpzioniAvvio o;
+        o.cartellaDati = cartella / c.nome / "dati";
+        o.cartellaSpedita = cartellaDatiSorgente();
+        QStringList testiFinestra;
+        o.aproFinestraPrincipale = [&] {
+            testiFinestra << LeggoTestoLingua("MDISEQF", "CAPTION") << LeggoTestoLingua("TASTI", "ESCI")
+                          << LeggoTestoLingua("Diagnostica", "MAPPAERRORI.1", ".DFG");
+        };
+        {
+            FileSizeLimit pieno(2000);
+            Avvio a = Main(o);
+            ASSERT_EQ(a.esito, EsitoAvvio::Avviato);
+        }
+        const fs::path testi = cartellaDatiSorgente() / (std::string(c.lingua) + ".LFG");
+        const fs::path guasti = cartellaDatiSorgente() / (std::string(c.lingua) + ".DFG");
+        ASSERT_FALSE(fs::exists(o.cartellaDati / (std::string(c.lingua) + ".LFG"))) << "there was room after all";
+        EXPECT_EQ(LinguaCorrente, c.lingua);
+        EXPECT_EQ(testiFinestra, (QStringList{TestoSpedito(testi, "MDISEQF", "CAPTION"),
+                                              TestoSpedito(testi, "TASTI", "ESCI"),
+                                              TestoSpedito(guasti, "Diagnostica", "MAPPAERRORI.1")}));
+        ASSERT_EQ(messaggi.size(), 1) << messaggi.join('\n').toStdString();
+        const QString modello = TestoSpedito(testi, "SEGNALAZIONI", "ERRORE_SEMINA_NUOVA");
+        ASSERT_FALSE(modello.isEmpty());
+        const QString titolo = TestoSpedito(testi, "SEGNALAZIONI", "TITOLO_1");
+        EXPECT_TRUE(messaggi[0].startsWith(titolo + "|" + modello.left(modello.indexOf("%1")))) << messaggi[0].toStdString();
+        EXPECT_TRUE(messaggi[0].contains(TestoSpedito(testi, "ERRORI_GENERICI", "ERRORE.61"))) << messaggi[0].toStdString();
+        EXPECT_TRUE(messaggi[0].contains(TestoSpedito(testi, "SEGNALAZIONI", "CONSIGLIO_SEMINA")));
+        EXPECT_TRUE(messaggi[0].endsWith("\n\n" + QString::fromStdString(o.cartellaDati.string()))) << messaggi[0].toStdString();
+        EXPECT_FALSE(messaggi[0].contains('%')) << messaggi[0].toStdString();
+        EXPECT_EQ(tastoOk, QStringList{TestoSpedito(testi, "TASTI", "OK")});
+        // with room
+        messaggi.clear();
+        o.aproFinestraPrincipale = {};
+        ASSERT_EQ(Main(o).esito, EsitoAvvio::Avviato);
+        EXPECT_TRUE(messaggi.isEmpty()) << messaggi.join('\n').toStdString();
+        EXPECT_EQ(TempFolder::get(o.cartellaDati / (std::string(c.lingua) + ".LFG")), TempFolder::get(testi));
+    }
 }
 
 // A FIFO in place of the settings file is not read (it would wait for a

@@ -188,6 +188,7 @@ TEST_F(Avvio_, UnFileDiImpostazioniConLeMinuscoleELoStessoFile)
 // A language file with no key is refused, told and stood in for by the
 // shipped copy; one that holds keys is used without a word, and each key it
 // lacks (a newer version's, or those a cut took) comes from the shipped copy.
+// The fault texts' file the same.
 TEST_F(Avvio_, FileDellaLinguaRifiutatoSoloSenzaChiaviQuelleMancantiDallaCopiaSpedita)
 {
     struct Caso {
@@ -213,6 +214,8 @@ TEST_F(Avvio_, FileDellaLinguaRifiutatoSoloSenzaChiaviQuelleMancantiDallaCopiaSp
         {"a language not shipped", "FRANCAIS", "FRANCAIS.LFG", "[SEGNALAZIONI]\r\nTITOLO_1=Mio\r\n", "ENGLISH.LFG", false},
         {"a link to nothing", "ENGLISH", "ENGLISH.LFG", "", "ENGLISH.LFG", true, "/nowhere/ENGLISH.LFG"},
         {"a loop of links", "ITALIANO", "ITALIANO.LFG", "", "ITALIANO.LFG", true, "ITALIANO.LFG"},
+        {"fault texts a link to nothing", "ENGLISH", "ENGLISH.DFG", "", "ENGLISH.DFG", true, "/nowhere/ENGLISH.DFG"},
+        {"fault texts empty", "ESPANOL", "ESPANOL.DFG", "", "ESPANOL.DFG", true},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -236,21 +239,32 @@ TEST_F(Avvio_, FileDellaLinguaRifiutatoSoloSenzaChiaviQuelleMancantiDallaCopiaSp
         else
             EXPECT_EQ(leggo(fs::path("dati") / c.file), c.contenuto);
         const fs::path spedita = cartellaDatiSorgente() / c.copiaSpedita;
-        // a key of the home page, far past the cut and renamed in the short file
-        EXPECT_EQ(LeggoTestoLingua("PagVSR", "CAPTION"), LeggoProfilo(spedita, "PagVSR", "CAPTION", "missing"));
+        if (fs::path(c.file).extension() == ".DFG") {
+            // the fault-code page's heads and a code's name, as the page reads them
+            for (const auto& [sezione, chiave] : {std::pair{"Diagnostica", "CAPTION"}, std::pair{"Diagnostica", "MAPPAERRORI.1"},
+                                                  std::pair{"P0123", "NOME"}}) {
+                SCOPED_TRACE(chiave);
+                EXPECT_EQ(LeggoTestoLingua(sezione, chiave, ".DFG"), LeggoProfilo(spedita, sezione, chiave, "missing"));
+            }
+            EXPECT_EQ(LeggoTestoLingua("PagVSR", "CAPTION"),
+                      LeggoProfilo(cartellaDatiSorgente() / (std::string(c.lingua) + ".LFG"), "PagVSR", "CAPTION", "missing"));
+        } else {
+            // a key of the home page, far past the cut and renamed in the short file
+            EXPECT_EQ(LeggoTestoLingua("PagVSR", "CAPTION"), LeggoProfilo(spedita, "PagVSR", "CAPTION", "missing"));
+        }
         if (!c.rifiutato) {
             EXPECT_TRUE(messaggi.empty());
             EXPECT_EQ(LeggoTestoLingua("SEGNALAZIONI", "TITOLO_1"), "Mio");
             EXPECT_EQ(LeggoTestoLingua("SEGNALAZIONI", "NO_SUCH_KEY"), "");
             continue;
         }
-        EXPECT_EQ(LeggoTestoLingua("SEGNALAZIONI", "TITOLO_1"),
-                  LeggoProfilo(spedita, "SEGNALAZIONI", "TITOLO_1", "missing"));
+        const fs::path testi = cartellaDatiSorgente() / (std::string(c.lingua) == "FRANCAIS" ? "ENGLISH.LFG" : std::string(c.lingua) + ".LFG");
+        EXPECT_EQ(LeggoTestoLingua("SEGNALAZIONI", "TITOLO_1"), LeggoProfilo(testi, "SEGNALAZIONI", "TITOLO_1", "missing"));
         ASSERT_EQ(messaggi.size(), 1u);
         EXPECT_TRUE(messaggi[0].contains(QString::fromStdString((dati / c.file).string()))) << messaggi[0].toStdString();
         EXPECT_FALSE(messaggi[0].contains("%1"));
         const char* chiave = c.collegamento ? "FILE_LINGUA_IRRAGGIUNGIBILE" : "FILE_LINGUA_RIFIUTATO";
-        EXPECT_EQ(messaggi[0], LeggoProfilo(spedita, "SEGNALAZIONI", chiave, "missing").arg(QString::fromStdString((dati / c.file).string())));
+        EXPECT_EQ(messaggi[0], LeggoProfilo(testi, "SEGNALAZIONI", chiave, "missing").arg(QString::fromStdString((dati / c.file).string())));
     }
 }
 

@@ -406,6 +406,24 @@ TEST_F(Demo, UnRecordDiDueBlocchiEUnaMemoriaSola)
     }
 }
 
+// Bytes set in a block (the simulator's --block) are what it answers, in the
+// block that shares them too; a block not held, or bytes past its end, change nothing.
+TEST_F(Demo, IByteImpostatiSonoQuelliCheIlBloccoRisponde)
+{
+    avvio();
+    ASSERT_TRUE(centralina->memoria.impostoByte(0xC5, 16, {0x00, 0x80}));
+    const Bytes c5 = ask({0x21, 0xC5});
+    ASSERT_GE(c5.size(), 20u);
+    EXPECT_EQ(Bytes(c5.begin() + 18, c5.begin() + 20), (Bytes{0x00, 0x80}));
+    const Bytes d9 = ask({0x21, 0xD9});
+    ASSERT_GE(d9.size(), 4u);
+    EXPECT_EQ(Bytes(d9.begin() + 2, d9.begin() + 4), (Bytes{0x00, 0x80})) << "D9's field 1 is C5's 12";
+    const Bytes prima = *centralina->memoria.blocco(0xC5);
+    EXPECT_FALSE(centralina->memoria.impostoByte(0xC5, prima.size() - 1, {0x01, 0x02}));
+    EXPECT_FALSE(centralina->memoria.impostoByte(0x42, 0, {0x01}));
+    EXPECT_EQ(*centralina->memoria.blocco(0xC5), prima);
+}
+
 // A map programmed through the flash services is in the flash image as its
 // S-record file says; the rest of the image is erased or the old content.
 TEST_F(Demo, UnaMappaProgrammataSiRileggeDallImmagineDellaFlash)

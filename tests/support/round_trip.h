@@ -2,8 +2,10 @@
 // Every block the program reads and writes back gives the ECU the bytes it
 // sent when nothing was edited: replies of random bytes (seeded) and of the
 // edge words go through the program's own decoder, the write is built from the
-// values as read, and each field is compared with what was read. Each library
-// gives the table of the blocks it builds.
+// values as read, and each field is compared with what was read. A write built
+// after an edit of one field (a table row whose builder edits first) gives
+// every other field back the same way. Each library gives the table of the
+// blocks it builds.
 #include "../params/params_bench.h"
 
 #include "pages/rpm/rpm_params.h"
@@ -35,6 +37,9 @@ struct BloccoScritto {
     std::vector<Bytes> prima = {};
     // The list the page reads through.
     ListaRichieste* coda = &ListaLettura;
+    // Replies of random bytes after the edge words (a block through a map
+    // image file takes a few: each one writes and reads the whole file).
+    int casuali = 40;
 };
 
 // The widths of a map row of block B5: the sub-identifier, then its cells.
@@ -63,7 +68,7 @@ inline std::vector<Bytes> RisposteDelBlocco(const BloccoScritto& b)
     for (int w : b.larghezze)
         n += w;
     std::vector<Bytes> v;
-    for (int bordo : {0, 0x7FFF, 0x8000, 0xFFFF}) {
+    for (int bordo : {0, 0x7FFF, 0x8000, 0x8001, 0xFFFF}) {
         Bytes r;
         for (int w : b.larghezze)
             AggiungoLE(r, w == 1 ? bordo & 0xFF : bordo, w);
@@ -76,7 +81,7 @@ inline std::vector<Bytes> RisposteDelBlocco(const BloccoScritto& b)
     v.push_back(tick);
     std::mt19937 caso(0xC6u + b.lid);
     std::uniform_int_distribution<int> byte(0, 255);
-    for (int k = 0; k < 40; ++k) {
+    for (int k = 0; k < b.casuali; ++k) {
         Bytes r;
         for (int i = 0; i < n; ++i)
             r.push_back(std::uint8_t(byte(caso)));
@@ -123,23 +128,36 @@ inline void OgniBloccoScrittoComeLetto(const std::vector<BloccoScritto>& blocchi
         }
 }
 
+// The fields that hold the ECU's "no value" word as read (0x8000 where that
+// reads 0), each with what it shows.
+inline std::vector<std::pair<Parametro*, double>> CampiSenzaValore(const std::vector<Parametro*>& campi)
+{
+    std::vector<std::pair<Parametro*, double>> v;
+    for (Parametro* p : campi)
+        if (p->ZeroSe8000 && p->GrezzoLetto == -32768 && GrezzoDelValore(*p, p->Valore))
+            v.push_back({p, p->Valore});
+    return v;
+}
+// Each of them shows again what it showed when read (after a save and a load).
+inline void MostranoComeLetti(const std::vector<std::pair<Parametro*, double>>& campi)
+{
+    for (auto [p, v] : campi)
+        EXPECT_EQ(p->Valore, v) << "a 0x8000 word through the map image";
+}
+
 // A page's fields saved into a map image of zeros and loaded back, the wire
 // words forgotten in between: every field the ECU sent as its "no value" word
 // (0x8000 where that reads 0) shows after the load what it showed when read.
 inline void SenzaValoreAttraversoImmagine(const std::filesystem::path& file, const std::vector<Parametro*>& campi,
                                           const std::function<bool()>& salvo, const std::function<bool()>& carico)
 {
-    std::vector<std::pair<Parametro*, double>> senzaValore;
-    for (Parametro* p : campi)
-        if (p->ZeroSe8000 && p->GrezzoLetto == -32768 && GrezzoDelValore(*p, p->Valore))
-            senzaValore.push_back({p, p->Valore});
+    const auto senzaValore = CampiSenzaValore(campi);
     EXPECT_TRUE(writeFileWhole(file, CreoImmagineMappa(std::vector<std::uint16_t>(4000, 0))));
     EXPECT_TRUE(salvo());
     for (Parametro* p : campi)
         DimenticoGrezzo(*p);
     EXPECT_TRUE(carico());
-    for (auto [p, v] : senzaValore)
-        EXPECT_EQ(p->Valore, v) << "a 0x8000 word through the map image";
+    MostranoComeLetti(senzaValore);
 }
 
 } // namespace gasecu::test

@@ -54,6 +54,21 @@ TEST(RoundTrip, EveryTransientsBlockWrittenFromItsValuesAsReadGivesBackItsBytes)
          [](Bytes&) {}, {D7Letto}},
         {"B5 advance row", 0xB5, pagina, codice, LarghezzeRigaB5(16), [] { return DatiRigaAnticipi(true, 5); },
          [](Bytes b) { return b; }, [](Bytes& b) { b[0] = 0x65; }},
+        // The page's first read gave the same words; the fitter then edits the
+        // longest time on petrol (field 6, fifths): 12 s.
+        {"C9 after an edit of field 6", 0xC9, pagina, codice, {1, 1, 1, 2, 2, 2, 2, 1, 1, 2, 2, 2, 2},
+         [] {
+             for (int f = 4; f <= 13; ++f)
+                 ImmagineParametri.ParametriC9[f].Valore = ImmagineParametri.ParametriC9[f].ValoreLetto;
+             ImmagineParametri.ParametriC9[6].Valore = 12;
+             return DatiBloccoC9(false);
+         },
+         [](Bytes b) {
+             b.erase(b.begin(), b.begin() + 3);
+             b[4] = 60;
+             b[5] = 0;
+             return b;
+         }},
     });
 }
 

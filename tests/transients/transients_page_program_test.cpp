@@ -1,6 +1,7 @@
 // The transients page in the whole program, opened from the home menu,
 // against the simulated ECU with its transients blocks.
 #include "params/changeover_switch.h"
+#include "link/core/prova.h"
 #include "tests/support/message_answers.h"
 #include "tests/app/program_fixture.h"
 #include "tests/support/short_blocks.h"
@@ -75,6 +76,8 @@ protected:
         avvioProgramma(m);
         if (HasFatalFailure())
             return;
+        if (primaDiAprire)
+            primaDiAprire();
         // the language chosen as its page chooses it: the channels' names with it
         if (!lingua.isEmpty()) {
             LinguaCorrente = lingua;
@@ -91,8 +94,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
     bool chiusa() { return !RegistroPagine::istanza().caricata(Pagina::TranRil); }
     // One transients value changed and written, the write forgotten.
@@ -138,6 +141,7 @@ protected:
     sim::VivoTransitori vivo;
     std::vector<Bytes> letture;
     TranRil* pagina = nullptr;
+    std::function<void()> primaDiAprire;
     QString lingua; // empty: the one the program chose
     const QString linguaPrima = LinguaCorrente;
     static constexpr int Si = 0, No = 1, Annulla = 2;
@@ -191,7 +195,7 @@ TEST_F(PaginaTransitori, IlMenuApreLaPaginaCheLeggeDuePassateEMostraLaCentralina
 
     // Idle, the page polls its live block and shows its values.
     loop.advance(1000);
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
     EXPECT_EQ(pagina->DatoA5[3]->text(), "800");
     EXPECT_EQ(pagina->DatoA5[10]->text(), "350");
     EXPECT_TRUE(memoria.scritture.empty());
@@ -212,7 +216,7 @@ TEST_F(PaginaTransitori, IlBloccoA3AOgniLunghezzaSiLeggeFinDoveArriva)
         return;
     BloccoAccorciato a3(*ecu, 0xA3);
     OgniLunghezza(a3, loop, [] { return fermo(); }, [&](const Bytes&, const Bytes&) {
-        EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+        EXPECT_TRUE(CollegamentoAttivo());
         EXPECT_FALSE(chiusa());
     });
 }
@@ -272,6 +276,47 @@ TEST_F(PaginaTransitori, UnaSogliaTrascinaLAltraEIlBloccoVaInCentralina)
     EXPECT_EQ(pagina->DatoRComm[1]->text(), "3001");
     EXPECT_EQ(memoria.scritture.size(), 1u);
     EXPECT_EQ(pagina->DatoRComm[1]->palette().color(QPalette::Base), QColor(255, 0, 0));
+}
+
+// C9's signed words the fitter leaves alone at the ECU's "no value" 0x8000
+// (shown 0, though 0 is outside the range of field 13): an edit of another
+// box is written, and each of those words goes back as 00 80, on this write
+// and on the next, not as 0 nor as an edge of its range.
+TEST_F(PaginaTransitori, UnaParolaSenzaValoreNonFermaLaScritturaETornaComeLetta)
+{
+    // fields 4, 5, 7 and 10 to 13, from the first byte after the configuration bytes
+    static constexpr std::size_t SenzaValore[] = {3, 5, 9, 13, 15, 17, 19};
+    primaDiAprire = [this] {
+        for (std::size_t pos : SenzaValore)
+            ASSERT_TRUE(memoria.impostoByte(0xC9, pos, {0x00, 0x80}));
+    };
+    apro();
+    if (HasFatalFailure())
+        return;
+    pagina->Cartelle->setCurrentIndex(0);
+    const Bytes letto = *memoria.blocco(0xC9);
+    // the write: the ten fields after the configuration bytes
+    Bytes atteso{0x3B, 0xC9};
+    atteso.insert(atteso.end(), letto.begin() + 3, letto.end());
+    struct Modifica {
+        int casella;
+        const char* testo;
+        std::size_t pos; // of its word in the request
+        int parola;
+    };
+    // the longest time on petrol (fifths of a second), then the changeover
+    // speed in cut-off, itself at 0x8000 until then
+    for (const Modifica m : {Modifica{2, "12", 6, 60}, Modifica{3, "1500", 8, 1500}}) {
+        SCOPED_TRACE(m.testo);
+        memoria.scritture.clear();
+        scrivo(pagina->DatoRComm[m.casella], QString::fromLatin1(m.testo));
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && !memoria.scritture.empty(); }, 5000))
+            << "an edit of one box is written";
+        atteso[m.pos] = std::uint8_t(m.parola & 0xFF);
+        atteso[m.pos + 1] = std::uint8_t(m.parola >> 8);
+        ASSERT_EQ(memoria.scritture.size(), 1u);
+        EXPECT_EQ(memoria.scritture[0], atteso);
+    }
 }
 
 // A threshold that would pull the other along asks first; No (also Return,
@@ -453,7 +498,7 @@ TEST_F(PaginaTransitori, EsciNoACollegamentoCadutoAvvisaPrimaDiChiudere)
     modificoUnTransitorio();
     if (HasFatalFailure())
         return;
-    StatoCollegamento.CollegamentoAttivo = false;
+    prova::Stato().CollegamentoAttivo = false;
 
     rispondo({No, 0});
     pagina->Esci->click();
@@ -716,7 +761,7 @@ TEST_F(PaginaTransitori, IlBloccoVivoRiempieLeLettureDiOgniScheda)
         }
     }
     EXPECT_EQ(Fondo(pagina->CmdVariatore), verde);
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
 
     // The next blocks: other states, and a short block keeps the guarded bytes.
     vivo.statoAlim = 73;
@@ -745,7 +790,7 @@ TEST_F(PaginaTransitori, IlBloccoVivoRiempieLeLettureDiOgniScheda)
     loop.advance(600);
     EXPECT_EQ(Fondo(pagina->CmdVariatore), rosso);
     EXPECT_EQ(Fondo(pagina->DatoA5[4]), QColor(255, 255, 255)) << "a good status again";
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
 }
 
 TEST_F(PaginaTransitori, IlCursoreDegliAnticipiSegueIlMotoreESalvaLaSelezione)
@@ -788,7 +833,7 @@ TEST_F(PaginaTransitori, IlCursoreDegliAnticipiSegueIlMotoreESalvaLaSelezione)
     for (int r = 0; r < 8; ++r)
         for (int c = 0; c < 16; ++c)
             EXPECT_FALSE(Rossa(g, r, c)) << r << "," << c;
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
 }
 
 TEST_F(PaginaTransitori, LaFrecciaStaSottoLaColonnaDeiGiriSoloConLaGrigliaInVista)
@@ -1269,7 +1314,7 @@ TEST_F(PaginaTransitori, DopoUnRifiutoEsciNoRiportaIValoriLettiSenzaAltriAvvisi)
     EXPECT_NE(std::find(s.begin(), s.end(), 0xD7), s.end()) << "the cold-start block is answered too";
     EXPECT_EQ(*memoria.blocco(0xC9), c9) << "the ECU holds the values read on entry again";
     loop.advance(3000);
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+    EXPECT_TRUE(CollegamentoAttivo());
     EXPECT_EQ(scritte(), s) << "nothing more goes once the page is closed";
 }
 

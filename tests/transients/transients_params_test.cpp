@@ -1,6 +1,7 @@
 // The transients page's builders, read list, change check, memorised
 // conditions and map-image records, without widgets.
 #include "pages/transients/transients_params.h"
+#include "link/core/prova.h"
 
 #include "ident/configuration.h"
 #include "ident/identification.h"
@@ -29,7 +30,7 @@ protected:
     {
         AzzeroStatoCollegamento();
         azzero();
-        StatoCollegamento.CollegamentoAttivo = true;
+        prova::Stato().CollegamentoAttivo = true;
         ecu("QKS", 9, 1);
         AzzeroEdizione();
         ModoFile = false;
@@ -131,18 +132,18 @@ TEST_F(ParametriTransitori, BuildersTakeTheCopyAskedAndQueueNothingWhileTheLinkI
     EXPECT_EQ(CodaScrittura.Codice[0], codicetr::Ripristino);
     EXPECT_EQ(CodaScrittura.Timeout[0], 2000);
     EXPECT_EQ(Bytes(c[0].begin(), c[0].begin() + 4), (Bytes{0x3B, 0xC9, 0x84, 0x03}));
-    EXPECT_EQ(RichiestaSingola.Messaggio, c[0]) << "the start hands entry 0 to the send timer";
+    EXPECT_EQ(prova::RichiestaSingola().Messaggio, c[0]) << "the start hands entry 0 to the send timer";
 
     AzzeroStatoCollegamento();
-    StatoCollegamento.CollegamentoAttivo = false;
+    prova::Stato().CollegamentoAttivo = false;
     PreparoScritturaTranRil(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
     MandoParametriTransitorio(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
     PreparoRigheB5Transitori(codicetr::Scrittura, Valori::Correnti, 0, 0, 7, Invio::Avvio);
     EXPECT_TRUE(CodaScrittura.Messaggio[0].empty());
-    EXPECT_TRUE(RichiestaSingola.Messaggio.empty());
+    EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty());
     EXPECT_FALSE(PreparoRipristinoUscita());
 
-    StatoCollegamento.CollegamentoAttivo = true;
+    prova::Stato().CollegamentoAttivo = true;
     EXPECT_THROW(PreparoScritturaTranRil(codicetr::Scrittura, Valori::Correnti, UltimaVoceListaRichieste, Invio::SoloCoda), std::out_of_range);
 }
 
@@ -185,7 +186,7 @@ TEST_F(ParametriTransitori, WriteBackQueuesTheValuesReadAndStartsWithTheLastEntr
                           Caso{"DJX", 9, 1, {0xD8, 0xD7, 0xC9, 0xDB}}}) {
         SCOPED_TRACE(k.tipo);
         AzzeroStatoCollegamento();
-        StatoCollegamento.CollegamentoAttivo = true;
+        prova::Stato().CollegamentoAttivo = true;
         ecu(k.tipo, k.versione, k.sparkAdv);
         im.D8[0].Valore = 100;
         im.D8[0].ValoreLetto = -200;
@@ -197,7 +198,7 @@ TEST_F(ParametriTransitori, WriteBackQueuesTheValuesReadAndStartsWithTheLastEntr
             EXPECT_EQ(CodaScrittura.Codice[i], codicetr::Ripristino);
         }
         EXPECT_EQ(Bytes(c[0].begin() + 2, c[0].begin() + 4), (Bytes{0x38, 0xFF})) << "values as read";
-        EXPECT_EQ(RichiestaSingola.Messaggio, c[0]);
+        EXPECT_EQ(prova::RichiestaSingola().Messaggio, c[0]);
         if (k.lid.size() == 14) {
             EXPECT_EQ(c[13][2], 0x67);
         }

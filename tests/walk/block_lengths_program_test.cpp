@@ -189,9 +189,9 @@ TEST_P(LunghezzeBlocco, OgniLunghezzaLettaSenzaPerdereIlCollegamento)
             // the polling goes on past the first short reply: the next ones are asked and read
             ASSERT_TRUE(finoA([&] { return risposte >= prima + 4 && fermo(); }, 8000))
                 << "the block stops being asked after a reply of this length: " << risposte - prima
-                << " read, request code " << CodiceRichiesta << ", may send " << StatoCollegamento.PossoInviare
-                << ", link " << StatoCollegamento.CollegamentoAttivo << ", last requests " << ultimeRichieste();
-            EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+                << " read, request code " << CodiceRichiesta << ", may send " << PossoInviare()
+                << ", link " << CollegamentoAttivo() << ", last requests " << ultimeRichieste();
+            EXPECT_TRUE(CollegamentoAttivo());
             EXPECT_EQ(std::count(ecu->requests.begin(), ecu->requests.end(), Bytes{0x81}), avvii)
                 << "the link was made again";
             EXPECT_TRUE(RegistroPagine::istanza().caricata(r.pagina)) << "the page stays open";

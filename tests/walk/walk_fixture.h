@@ -4,6 +4,7 @@
 // and what the keys reach checked at each step. A page gets the walk by one
 // row (walk_program_test.cpp); the paths are the same for every page.
 #include "tests/app/program_fixture.h"
+#include "link/core/prova.h"
 #include "tests/layout/layout_check.h"
 #include "tests/support/question_endings.h"
 
@@ -161,8 +162,8 @@ protected:
     }
     static bool fermo()
     {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && CodiceRichiesta == -1
-            && StatoCollegamento.PossoInviare;
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1
+            && PossoInviare();
     }
 
     // The condition holds for a whole stretch of time.
@@ -199,7 +200,7 @@ protected:
         return finoAStabile([pagina, scollegata] {
             return pagina->isEnabled()
                 && (scollegata
-                    || (StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty()
+                    || (CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty()
                         && CodiceRichiesta == -1 && ListaLettura.Indice == -1 && codaFinita()));
         }, 500, 20000);
     }

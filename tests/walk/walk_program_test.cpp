@@ -3,6 +3,7 @@
 // without the fitter, No gives back what was read, and Tab reaches every
 // control in use and marks it. One row per page; the paths are shared.
 #include "tests/walk/walk_fixture.h"
+#include "link/core/prova.h"
 
 #include "pages/carburation/tps_page.h"
 #include "pages/changeover/changeover_page.h"
@@ -322,7 +323,7 @@ protected:
             }
             ASSERT_TRUE(finoA([] { return fermo() && codaFinita(); }, 10000))
                 << "the page's writes do not end: request " << CodiceRichiesta << ", queue at " << CodaScrittura.Indice
-                << ", link " << StatoCollegamento.CollegamentoAttivo << "; " << ultimeScritture(6) << messaggi();
+                << ", link " << CollegamentoAttivo() << "; " << ultimeScritture(6) << messaggi();
         };
         // The field reached again, as the fitter does before each value (its panel opened again).
         auto riprendo = [&] {
@@ -425,7 +426,7 @@ protected:
             ASSERT_TRUE(esco(pagina, si ? Si : No)) << "the page closes" << messaggi();
             EXPECT_TRUE(chiestoDiTenere()) << "a real edit asks to keep it" << messaggi();
             quieto("the exit");
-            EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo);
+            EXPECT_TRUE(CollegamentoAttivo());
             if (!si) {
                 EXPECT_EQ(cambiate(), "") << "No gives back the values read on entry";
                 return;
@@ -476,7 +477,7 @@ protected:
             quieto("the exit");
             EXPECT_EQ(cambiate(), "") << "No gives back the values read on entry";
             EXPECT_TRUE(avvisi.empty()) << "a second message on the way out: " << avvisi.join(" / ").toStdString();
-            EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo) << "the link stays up";
+            EXPECT_TRUE(CollegamentoAttivo()) << "the link stays up";
             return;
         }
         case Percorso::VuotoEIncollato: {
@@ -565,11 +566,11 @@ TEST_P(GiroPagina, UnValoreEntratoMentreLaCentralinaTaceVaInCentralinaAlRitorno)
     };
     ASSERT_TRUE(finoA([&] { return primaScrittura(daMuta).has_value(); }, 5000)) << "the value entered is written";
     const Bytes scritta = *primaScrittura(daMuta);
-    ASSERT_TRUE(finoA([] { return !StatoCollegamento.CollegamentoAttivo; }, 10000)) << "the unanswered write drops the link";
+    ASSERT_TRUE(finoA([] { return !CollegamentoAttivo(); }, 10000)) << "the unanswered write drops the link";
     attendo(20000);
     const std::size_t daRitorno = ecu->requests.size();
     ecu->setMute(false);
-    ASSERT_TRUE(finoA([] { return StatoCollegamento.CollegamentoAttivo; }, 60000)) << "the link comes back";
+    ASSERT_TRUE(finoA([] { return CollegamentoAttivo(); }, 60000)) << "the link comes back";
     EXPECT_TRUE(pronta(pagina)) << "the page reads the ECU again";
     const auto riscritta = primaScrittura(daRitorno);
     ASSERT_TRUE(riscritta.has_value()) << "the value entered is lost: nothing written once the link is back; the box shows \""
@@ -600,7 +601,7 @@ TEST_P(GiroPagina, UnValoreInMemoriaSopravviveAllaCadutaEVaInCentralinaAllUscita
         return;
     // The link at rest with the reads and writes done.
     auto aRiposo = [] {
-        return StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty() && ListaLettura.Indice == -1
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && ListaLettura.Indice == -1
             && codaFinita();
     };
     auto esceCon = [&](QWidget* pagina, int risposta) {
@@ -623,7 +624,7 @@ TEST_P(GiroPagina, UnValoreInMemoriaSopravviveAllaCadutaEVaInCentralinaAllUscita
         QTest::keyClick(campo, Qt::Key_Return);
         ASSERT_TRUE(finoA([] { return fermo(); }, 5000));
         ecu->setMute(true);
-        ASSERT_TRUE(finoA([] { return !StatoCollegamento.CollegamentoAttivo; }, 10000)) << "the silent ECU drops the link";
+        ASSERT_TRUE(finoA([] { return !CollegamentoAttivo(); }, 10000)) << "the silent ECU drops the link";
         attendo(5000);
         ecu->setMute(false);
         ASSERT_TRUE(finoAStabile([&] { return pagina->isEnabled() && aRiposo(); }, 500, 60000))
@@ -671,14 +672,14 @@ TEST_P(GiroPagina, UnValoreScrittoSenzaInvioMentreLaCentralinaTaceRestaNelCampo)
     ecu->setMute(true);
     QTest::keyClicks(campo, r.buono.right(1));
     ASSERT_EQ(QApplication::focusWidget(), campo) << "the keys are on " << nome(QApplication::focusWidget());
-    ASSERT_TRUE(finoA([] { return !StatoCollegamento.CollegamentoAttivo; }, 30000)) << "the silent ECU drops the link";
+    ASSERT_TRUE(finoA([] { return !CollegamentoAttivo(); }, 30000)) << "the silent ECU drops the link";
     EXPECT_FALSE(pagina->isEnabled()) << "the page waits for the ECU, greyed";
     attendo(20000);
     ecu->setMute(false);
-    ASSERT_TRUE(finoA([] { return StatoCollegamento.CollegamentoAttivo; }, 60000)) << "the link comes back";
+    ASSERT_TRUE(finoA([] { return CollegamentoAttivo(); }, 60000)) << "the link comes back";
     // (the request code of the reconnection may stay set on a page with nothing to resume)
     auto finita = [pagina] {
-        return pagina->isEnabled() && StatoCollegamento.CollegamentoAttivo && RichiestaSingola.Messaggio.empty()
+        return pagina->isEnabled() && CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty()
             && ListaLettura.Indice == -1 && codaFinita();
     };
     EXPECT_TRUE(finoAStabile(finita, 500, 20000)) << "the page reads the ECU again";

@@ -7,6 +7,7 @@
 // GASECU_SCHERMATE=FOLDER keeps a screenshot of the screen at each step, and
 // GASECU_LINGUA=ITALIANO (ESPANOL, ENGLISH) runs the walk in that language.
 #include "tests/xserver/keyboard_fixture.h"
+#include "link/core/prova.h"
 #include "tests/layout/layout_check.h"
 
 #include "app/reset.h"
@@ -97,8 +98,8 @@ protected:
     }
     static bool libero()
     {
-        return StatoCollegamento.CollegamentoAttivo && CodiceRichiesta == -1 && StatoCollegamento.PossoInviare
-            && CodaScrittura.Indice == -1 && RichiestaSingola.Messaggio.empty();
+        return CollegamentoAttivo() && CodiceRichiesta == -1 && PossoInviare()
+            && CodaScrittura.Indice == -1 && prova::RichiestaSingola().Messaggio.empty();
     }
     // The page is shown in front, usable, with the keys, and nothing of it in flight.
     bool pronta(QWidget* p) const { return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p) && libero(); }

@@ -79,7 +79,7 @@ public:
     bool scelgoFunzione(const QString& tasto, int funzione)
     {
         premo(tasto);
-        return attendo([funzione] { return StatoMenu.FunzioneCorrente == funzione && StatoCollegamento.CollegamentoAttivo; },
+        return attendo([funzione] { return StatoMenu.FunzioneCorrente == funzione && CollegamentoAttivo(); },
                        20000);
     }
 

@@ -53,7 +53,7 @@ TEST_F(Tastiera, OgniPaginaDelMenuSiApreSiUsaESiLasciaConITasti)
             ASSERT_TRUE(attendo([&] { return StatoMenu.FunzioneCorrente == v.funzione; }, 10000));
         }
         if (v.funzione <= 2) {
-            ASSERT_TRUE(attendo([] { return StatoCollegamento.CollegamentoAttivo; }, 20000));
+            ASSERT_TRUE(attendo([] { return CollegamentoAttivo(); }, 20000));
         }
         const auto& o = StatoMenu.Funzioni[std::size_t(v.funzione)].Opzioni[std::size_t(v.opzione)];
         if (!o.Abilitata || !RegistroPagine::istanza().registrata(v.pagina))
@@ -131,7 +131,7 @@ protected:
         QWidget* casa = nullptr;
         EXPECT_TRUE(attendo([&] {
             casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
-            return casa && casa->isEnabled() && haITasti(casa) && StatoCollegamento.CollegamentoAttivo
+            return casa && casa->isEnabled() && haITasti(casa) && CollegamentoAttivo()
                 && !ConfigurazioneCentralina.TipoCentralina.isEmpty();
         }, 30000)) << "the home page does not have the keyboard; " << stato();
         premo(QStringLiteral("shift+F4"));
@@ -139,7 +139,7 @@ protected:
         EXPECT_TRUE(attendo([&] {
             p = RegistroPagine::istanza().pagina(Pagina::Diagnostica);
             return p && p->isVisible() && p->isEnabled() && davanti() == p && CodiceRichiesta == -1
-                && StatoCollegamento.PossoInviare;
+                && PossoInviare();
         })) << "the fault page is not shown in front; " << stato();
         EXPECT_TRUE(p && attendo([p] { return haITasti(p); }, 5000)) << "the fault page does not have the keyboard; " << stato();
         return p;
@@ -158,7 +158,7 @@ protected:
         EXPECT_TRUE(attendo([&] {
             p = RegistroPagine::istanza().pagina(Pagina::Commutazione);
             return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p) && CodiceRichiesta == -1
-                && StatoCollegamento.PossoInviare && CodaScrittura.Indice == -1;
+                && PossoInviare() && CodaScrittura.Indice == -1;
         })) << "the changeover page is not shown with the keys; " << stato();
         return p;
     }
@@ -253,7 +253,7 @@ TEST_P(OffertaDaTastiera, LOffertaApertaColMouseEDavantiConITasti)
     }, 10000)) << GetParam() << " does not send the value; " << stato() << "; " << ecu->requests.size() - richieste << " requests";
     // the page is busy while the ECU takes the value, then answers Escape again
     ASSERT_TRUE(attendo([&] {
-        return p->isEnabled() && haITasti(p) && CodiceRichiesta == -1 && StatoCollegamento.PossoInviare;
+        return p->isEnabled() && haITasti(p) && CodiceRichiesta == -1 && PossoInviare();
     }, 10000)) << "the keyboard is lost after the write; " << stato();
     rispondo(EsitoSi); // keep the changes
     premo(QStringLiteral("Escape"));

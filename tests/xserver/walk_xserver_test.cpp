@@ -55,7 +55,7 @@ protected:
         QWidget* casa = nullptr;
         EXPECT_TRUE(attendo([&] {
             casa = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
-            return casa && casa->isEnabled() && haITasti(casa) && StatoCollegamento.CollegamentoAttivo
+            return casa && casa->isEnabled() && haITasti(casa) && CollegamentoAttivo()
                 && !ConfigurazioneCentralina.TipoCentralina.isEmpty();
         }, 30000)) << stato();
         if (!tasto.isEmpty())
@@ -66,7 +66,7 @@ protected:
         EXPECT_TRUE(attendo([&] {
             p = dynamic_cast<P*>(RegistroPagine::istanza().pagina(pagina));
             return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p) && CodiceRichiesta == -1
-                && StatoCollegamento.PossoInviare && CodaScrittura.Indice == -1 && ListaLettura.Indice == -1;
+                && PossoInviare() && CodaScrittura.Indice == -1 && ListaLettura.Indice == -1;
         }, 90000)) << "the page is not shown with the keys; " << stato();
         lascioPassare(500);
         return p;
@@ -314,7 +314,7 @@ TEST_F(GiroSulServer, TransitoriValorePresoPoiRifiutatoEsciNo)
     EXPECT_EQ(blocco(0xC9), c9) << "No gives the ECU back what it held";
     EXPECT_TRUE(domandeInattese.empty()) << domandeInattese.front().toStdString();
     lascioPassare(3000);
-    EXPECT_TRUE(StatoCollegamento.CollegamentoAttivo) << "the link stays up";
+    EXPECT_TRUE(CollegamentoAttivo()) << "the link stays up";
 }
 
 // The line cut while the fitter types: the keys he types while the page waits
@@ -335,13 +335,13 @@ TEST_F(GiroSulServer, TransitoriTastiColCollegamentoTagliatoNonFinisconoInUnAltr
     const QString testi[2] = {p->DatoRComm[0]->text(), p->DatoRComm[1]->text()};
     const int prima = scritture(0xC9);
     line.setPeerDropRate(1.0);
-    ASSERT_TRUE(attendo([p] { return !StatoCollegamento.CollegamentoAttivo && !p->isEnabled(); }, 20000)) << stato();
+    ASSERT_TRUE(attendo([p] { return !CollegamentoAttivo() && !p->isEnabled(); }, 20000)) << stato();
     aperti.clear();
     premo(QStringLiteral("1"));
     premo(QStringLiteral("1"));
     line.setPeerDropRate(0);
     ASSERT_TRUE(attendo([p] {
-        return StatoCollegamento.CollegamentoAttivo && p->isEnabled() && CodiceRichiesta == -1 && ListaLettura.Indice == -1
+        return CollegamentoAttivo() && p->isEnabled() && CodiceRichiesta == -1 && ListaLettura.Indice == -1
             && !RegistroPagine::istanza().caricata(Pagina::OutAgganci);
     }, 60000)) << stato();
     ASSERT_TRUE(attendo([p] { return QApplication::focusWidget() == p->DatoRComm[1]; }, 5000))

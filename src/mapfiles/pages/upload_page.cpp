@@ -64,6 +64,9 @@ UpLoad::UpLoad(QWidget* genitore) : QWidget(genitore), controllore_(*this)
         coloro(LabSF[std::size_t(i)], BluScuro);
     }
     creoCampi(this);
+    LabListaBLN1 = CreoEtichetta(this, QStringLiteral("LabListaBLN1"));
+    LabListaBLN1->setText(testo(QStringLiteral("MAPPE_CARTELLA")));
+    coloro(LabListaBLN1, BluScuro);
     for (QLineEdit* c : {NomeMarca, NomeModello, NomeCentralina, NomeOwlMod})
         connect(c, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
     coloro(LabEste, BluScuro);
@@ -109,24 +112,26 @@ void UpLoad::dispongo()
     const int alberoW = Twip(6000);
     const int x = (w - alberoW) / 2;
     LabSF[4]->setGeometry(x, Twip(120), alberoW, Twip(285));
-    const int righe = Twip(4 * 400);
-    const int alberoH = std::max(Twip(1000), Segnalazione1->y() - Twip(120) - righe - Twip(480));
+    const int righe = Twip(4 * 400), rh = Twip(315);
+    // the map list's caption stands in a row of its own above the fields
+    const int alberoH = std::max(Twip(1000), Segnalazione1->y() - Twip(120) - righe - Twip(480) - rh);
     LMappe->setGeometry(x, Twip(420), alberoW, alberoH);
     // The captions' width by the language in use; the boxes take what is left
     // beside the map list.
     int etW = Twip(1300);
     for (int i = 0; i < 4; ++i)
         etW = std::max(etW, LabSF[std::size_t(i)]->sizeHint().width() + Twip(60));
-    const int listaW = Twip(1400), esteW = std::max(Twip(700), LabEste->sizeHint().width() + Twip(30)), rh = Twip(315);
+    const int listaW = Twip(1400), esteW = std::max(Twip(700), LabEste->sizeHint().width() + Twip(30));
     const int casW = std::max(Twip(1200), alberoW - etW - esteW - listaW - Twip(180));
-    int y = LMappe->y() + alberoH + Twip(120);
+    int y = LMappe->y() + alberoH + Twip(120) + rh;
     QLineEdit* caselle[] = {NomeMarca, NomeModello, NomeCentralina, NomeOwlMod};
     for (int i = 0; i < 4; ++i, y += Twip(400)) {
         LabSF[std::size_t(i)]->setGeometry(x, y, etW, rh);
         caselle[i]->setGeometry(x + etW, y, casW, rh);
     }
     LabEste->setGeometry(NomeOwlMod->x() + casW + Twip(60), NomeOwlMod->y(), esteW, rh);
-    ListaBLN1->setGeometry(x + alberoW - listaW, LMappe->y() + alberoH + Twip(120), listaW, righe - Twip(85));
+    ListaBLN1->setGeometry(x + alberoW - listaW, NomeMarca->y(), listaW, righe - Twip(85));
+    LabListaBLN1->setGeometry(ListaBLN1->x(), ListaBLN1->y() - rh, std::max(listaW, LabListaBLN1->sizeHint().width()), rh);
     // Tab along the controls as they now stand, the bottom row left to right
     TabInOrdineDelloSchermo(this);
 }

@@ -29,6 +29,7 @@ public:
     ~UpLoad() override;
 
     std::array<QLabel*, 5> LabSF{};
+    QLabel* LabListaBLN1 = nullptr; // what the list beside the names holds
     QPushButton *Salva, *Esci;
     QProgressBar* BarraPercentuale;
     QLabel* Segnalazione1;

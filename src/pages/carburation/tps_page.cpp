@@ -150,7 +150,7 @@ T_TPS::T_TPS(QWidget* genitore) : QWidget(genitore)
     if (StatoCarburazione.CorrezioneInizialeAutomappatura != 0)
         CorrezioneIniziale = StatoCarburazione.CorrezioneInizialeAutomappatura;
     VisualizzoParametriTPS();
-    if (StatoCollegamento.CollegamentoAttivo) {
+    if (CollegamentoAttivo()) {
         setEnabled(false);
         AvvioLista();
     }
@@ -568,7 +568,7 @@ void T_TPS::esci()
                             titolo)) {
     case EsitoSi:
         SegnoPaginaModificata();
-        if (!StatoCollegamento.CollegamentoAttivo || ModoFile) {
+        if (!CollegamentoAttivo() || ModoFile) {
             if (salvo())
                 ChiudoPagina(Pagina::T_TPS, guidata());
             return;
@@ -577,7 +577,7 @@ void T_TPS::esci()
             scrivoUscita(Valori::Correnti);
         return;
     case EsitoNo:
-        if (!StatoCollegamento.CollegamentoAttivo)
+        if (!CollegamentoAttivo())
             ChiudoPagina(Pagina::T_TPS, guidata());
         else
             scrivoUscita(Valori::Letti);
@@ -612,7 +612,7 @@ void T_TPS::esciGuidata()
         MostroMessaggio(testo(QStringLiteral("SEGNALAZIONE.1")), stile::Informazione, titolo);
     StatoProceduraGuidata.ProceduraGuidata = false;
     StatoProceduraGuidata.AvantiGuidato = false;
-    if (StatoCollegamento.CollegamentoAttivo)
+    if (CollegamentoAttivo())
         scrivoUscita(Valori::Letti);
     else
         ChiudoPagina(Pagina::T_TPS, false);

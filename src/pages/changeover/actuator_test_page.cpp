@@ -2,7 +2,6 @@
 
 #include "ident/configuration.h"
 #include "ident/diagnosis.h"
-#include "link/baud.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
@@ -46,7 +45,7 @@ QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave);
 QString tasto(const char* chiave) { return LeggoTestoLingua(QStringLiteral("TASTI"), QString::fromLatin1(chiave)); }
 
 bool c31() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::IniettoriC31MY07); }
-bool collegato() { return StatoCollegamento.CollegamentoAttivo; }
+bool collegato() { return CollegamentoAttivo(); }
 auto& maschera() { return MascheraIniettori; }
 int statoCentralina() { return Campione[0].StatoCentralina[0]; }
 

@@ -49,7 +49,7 @@ QString tasto(const char* chiave) { return LeggoTestoLingua(QStringLiteral("TAST
 
 Parametro& riga(int i) { return ImmagineParametri.TabellaCommutazione[i]; }
 int ultima() { return std::clamp(ImmagineParametri.IndiceMassimoCommutazione, 0, RigheCommutazione - 1); }
-bool collegato() { return StatoCollegamento.CollegamentoAttivo; }
+bool collegato() { return CollegamentoAttivo(); }
 QString formato(double v, const Parametro& p) { return params::TestoFormato(v, p.Formato); }
 QString limiti(const Parametro& p) { return formato(p.Minimo, p) + QStringLiteral("...") + formato(p.Massimo, p); }
 // Why the text of a box is refused as out of the parameter's range.

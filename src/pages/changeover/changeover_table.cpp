@@ -58,7 +58,7 @@ Bytes DatiBloccoC3(Valori valori)
 
 void MandoParametriCommutazione(int codice, Valori valori, int posizione, Invio invio)
 {
-    if (!StatoCollegamento.CollegamentoAttivo || posizione < 0 || posizione > UltimaVoceListaRichieste - 1)
+    if (!CollegamentoAttivo() || posizione < 0 || posizione > UltimaVoceListaRichieste - 1)
         return;
     CodaRichieste coda(CodaScrittura, posizione);
     coda.scrivo(idlocale::BloccoC3, DatiBloccoC3(valori), codice);

@@ -44,7 +44,7 @@ const QString Sezione = QStringLiteral("Serbatoio");
 QString testo(const QString& chiave) { return LeggoTestoLingua(Sezione, chiave); }
 
 auto& punti() { return ImmagineParametri.TabellaSerbatoio; }
-bool collegato() { return StatoCollegamento.CollegamentoAttivo; }
+bool collegato() { return CollegamentoAttivo(); }
 QString formato(double v, const Parametro& p) { return params::TestoFormato(v, p.Formato); }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "pages/deformation/deformation_continuations.h"
 
 #include "ident/diagnosis.h"
-#include "link/baud.h"
+#include "link/scheduler.h"
 #include "link/status.h"
 #include "link/wire.h"
 #include "params/changeover_switch.h"

@@ -414,7 +414,7 @@ void Deformazione::clickAbilDef()
     Parametro& flag = ImmagineParametri.ParametriBA[p][5];
     flag.Valore = (int(flag.Valore) & ~4) | (AbilDef->isChecked() ? 4 : 0);
     ImmagineParametri.Banchi[p].Flag.Valore = flag.Valore;
-    if (!StatoCollegamento.CollegamentoAttivo)
+    if (!CollegamentoAttivo())
         return;
     PreparoScritturaLambda(Valori::Correnti, 0, Invio::Avvio, codicedeformazione::Sonde);
 }
@@ -446,7 +446,7 @@ void Deformazione::esci()
         SegnoPaginaModificata();
         ChiudoPagina(Pagina::Deformazione, false);
     } else if (r == EsitoNo) {
-        if (!StatoCollegamento.CollegamentoAttivo) {
+        if (!CollegamentoAttivo()) {
             ChiudoPagina(Pagina::Deformazione, false);
             return;
         }
@@ -650,7 +650,7 @@ bool Deformazione::tastoMappa(QTableWidget* g, QKeyEvent* e)
 void Deformazione::confermoBlocco(QTableWidget* g, const Blocco& b)
 {
     const int p = StatoDeformazione.SondaSelezionata;
-    if (!StatoCollegamento.CollegamentoAttivo || p < 0 || p > 1 || !b.valido())
+    if (!CollegamentoAttivo() || p < 0 || p > 1 || !b.valido())
         return;
     const bool a = ant(g);
     digitato_[a ? 0 : 1] = {};

@@ -2,7 +2,6 @@
 #include "shell/typing_limit.h"
 #include "pages/deformation/deformation_recovery.h"
 
-#include "link/baud.h"
 #include "link/frames.h"
 #include "link/scheduler.h"
 #include "link/status.h"
@@ -915,7 +914,7 @@ void PagVSR::cancelloQuantita()
     if (!ConfermoDistruzione(testo(QStringLiteral("CANCQB_DOMANDA"))))
         return;
     Segnalazione->clear();
-    if (!StatoCollegamento.CollegamentoAttivo)
+    if (!CollegamentoAttivo())
         return;
     cancellazione_ = true;
     CodaRichieste().scrivo(idlocale::CancelloAutoadattivita, {}, codicevsr::Scrittura).avvio();
@@ -1122,7 +1121,7 @@ void PagVSR::esci()
         SegnoPaginaModificata();
         ChiudoPagina(Pagina::PagVSR, false);
     } else if (r == EsitoNo) {
-        if (!StatoCollegamento.CollegamentoAttivo) {
+        if (!CollegamentoAttivo()) {
             ChiudoPagina(Pagina::PagVSR, false);
             return;
         }

@@ -142,7 +142,7 @@ Bytes RigaB5VSR(int riga, Valori valori)
 
 void PreparoRigheB5VSR(int codice, Valori valori, int& posizione, int primaRiga, int ultimaRiga, Invio invio)
 {
-    if (!StatoCollegamento.CollegamentoAttivo)
+    if (!CollegamentoAttivo())
         return;
     CodaRichieste coda(CodaScrittura, posizione);
     for (int r = std::max(primaRiga, 0); r <= std::min(ultimaRiga, 3) && coda.voce() <= UltimaVoceListaRichieste; ++r)

@@ -1,5 +1,6 @@
 #include "pages/diagnostics/faults_layout.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <tuple>
@@ -67,8 +68,10 @@ bool DispongoDiagnostica(double W, double H, DisposizioneDiagnostica& d)
     d.DuePunti.moveTo(d.LabDia0.right(), d.LabDia0.top());
     d.NErrori.moveTo(d.DuePunti.right(), d.LabDia0.top());
 
-    // The calibration frame covers the grid down to the status line.
-    d.BoxCal = QRectF(g.left(), g.top(), g.width(), d.Segnalazione1.bottom() - g.top());
+    // The calibration frame covers the grid down to the status line, or to
+    // just above the edition's mark.
+    const double fondoCal = d.FondoCal > 0 ? std::min(d.FondoCal, d.Segnalazione1.bottom()) : d.Segnalazione1.bottom();
+    d.BoxCal = QRectF(g.left(), g.top(), g.width(), fondoCal - g.top());
     const QRectF& c = d.BoxCal;
     // OK and Cancel side by side about the middle
     d.TastoOK1.moveTo(c.width() / 2 - 1.1 * d.TastoOK1.width(), c.height() - 1.2 * d.TastoOK1.height());

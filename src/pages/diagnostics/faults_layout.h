@@ -28,6 +28,8 @@ struct DisposizioneDiagnostica {
     // and where it must end (the edition's mark beyond; 0: the page's width).
     bool NellaRiga[6] = {true, true, true, true, true, true};
     double FineRiga = 0;
+    // Where the calibration frame must end (the edition's mark under it; 0: no limit).
+    double FondoCal = 0;
     // Inside BoxCal.
     QRectF TastoOK1{4920, 5160, 1455, 495};
     QRectF TastoAnnulla1{4920, 5160, 1455, 495};

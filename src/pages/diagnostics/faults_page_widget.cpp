@@ -198,6 +198,7 @@ void PaginaDiagnostica::preparoRiga()
                                                       {MemErrori, &d.MemErrori},       {EsportaCSV, &d.EsportaCSV}};
     const int altoRiga = height() - int(1.2 * Twip(495));
     d.FineRiga = 15.0 * InizioMarchio(this, altoRiga, altoRiga + Twip(495));
+    d.FondoCal = 15.0 * FondoSopraMarchio(this, 0, width(), height());
     // a smaller margin about the words where the usual one would take the row onto the mark
     for (double margine : {240.0, 120.0}) {
         double larga = d.Esci.width();

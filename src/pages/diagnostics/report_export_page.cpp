@@ -41,8 +41,9 @@ EsportaReport::EsportaReport(QWidget* genitore) : QWidget(genitore)
     LabSF0->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     // Wide enough for the caption in any language; the pass keeps it right of the box.
     LabSF0->setGeometry(Twip(240), Twip(240), std::max(Twip(1575), LabSF0->sizeHint().width()), Twip(255));
+    // in the navy of every other page's captions
     QPalette p = LabSF0->palette();
-    p.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    p.setColor(QPalette::WindowText, QColor(0, 0, 128));
     LabSF0->setPalette(p);
 
     DirEsporta = new QLineEdit(this);

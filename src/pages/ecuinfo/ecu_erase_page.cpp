@@ -125,7 +125,7 @@ void CancECU::cosaFaccio()
     if (azione_ != Azione::Cancellazione)
         return;
     // Without the link the erase is not kept for a later one: the fitter is told.
-    if (!StatoCollegamento.CollegamentoAttivo) {
+    if (!CollegamentoAttivo()) {
         azione_ = Azione::Nessuna;
         Segnalazione->setText(LeggoTestoLingua(QStringLiteral("SEGNALAZIONI"), QStringLiteral("PROGRAMMA_SENZA_COLLEGAMENTO")));
         return;
@@ -139,7 +139,6 @@ void CancECU::avvioCancellazione()
     azione_ = Azione::Nessuna;
     giriRifiuto_ = 0;
     fermata_ = false;
-    passo_.clear();
     NotaConnessione(QString());
     RichiestaProcesso r;
     r.tipo = TipoProcesso::Cancellazione;
@@ -169,13 +168,12 @@ bool CancECU::dopoTimeout(int codiceRichiesta)
     const bool fermata = Programmazione.tipo() == TipoProcesso::Cancellazione && Programmazione.interrotto();
     if (fermata || chiesta || CodiceDellaPagina(Pagina::CancECU, codiceRichiesta)) {
         // the ECU answered the erase without carrying it out: a refusal, not a silence
-        const bool rifiutata = Programmazione.cancellazioneRifiutata()
-            && InFase(TipoProcesso::Cancellazione, Fase::Cancellazione, codiceRichiesta);
+        const bool rifiutata = Programmazione.cancellazioneRifiutata(codiceRichiesta);
         Segnalazione->setText(Programmazione.testoInterruzione(
             testo(rifiutata ? QStringLiteral("CANCELLAZIONE_RIFIUTATA_INTATTA") : QStringLiteral("CANCELLAZIONE_FERMATA_INTATTA"))));
         // written again so that the link's time-out leaves it standing
         if (rifiutata)
-            ScrivoRifiutoPasso(TestoRifiutoPasso(passo_, TestoCancellazioneNonEseguita(Programmazione.rispostaCancellazioneRifiutata())));
+            Programmazione.dicoCancellazioneNonEseguita();
         FineProcessoPagina(this);
     }
     return false;
@@ -192,7 +190,7 @@ bool CancECU::dopoRifiuto(int codice, bool)
     // the step refused and the answer the link has just written beside it
     const QString risposta = TestoStato(FinestraPrincipale::Campo::Segnalazione1);
     if (!risposta.isEmpty())
-        ScrivoRifiutoPasso(TestoRifiutoPasso(passo_, risposta));
+        Programmazione.dicoRifiuto(codice, risposta);
     FineProcessoPagina(this);
     return false;
 }
@@ -219,7 +217,6 @@ void CancECU::testoStato(TipoProcesso tipo, const QString& t)
     if (tipo != TipoProcesso::Cancellazione)
         return;
     Segnalazione->setText(t);
-    passo_ = t;
     // the page stays disabled while the chain runs, over reconnections too
     if (processoCancellazione())
         abilito(false);
@@ -235,14 +232,14 @@ void CancECU::fine(TipoProcesso tipo, EsitoProcesso esito)
     Esci->setFocus();
 }
 
-void CancECU::cancellazioneNonEseguita(TipoProcesso tipo, const Bytes& risposta)
+void CancECU::cancellazioneNonEseguita(TipoProcesso tipo, const Bytes&)
 {
     if (tipo != TipoProcesso::Cancellazione)
         return;
     // told at once; the step's time-out still ends the erase, and the page
     // stays greyed until then
     Segnalazione->setText(testo(QStringLiteral("CANCELLAZIONE_RIFIUTATA_ATTESA")));
-    ScrivoRifiutoPasso(TestoRifiutoPasso(passo_, TestoCancellazioneNonEseguita(risposta)));
+    Programmazione.dicoCancellazioneNonEseguita();
 }
 
 Seguito CancECU::proseguoPagina(int codicePagina)

@@ -66,7 +66,6 @@ private:
     std::int16_t azione_ = Nessuna;
     int giriRifiuto_ = 0;
     bool fermata_ = false; // the erase was stopped by the page itself
-    QString passo_;        // the step the erase is at, as the page shows it
     QLabel* sfondo_ = nullptr;
     bool scaricata_ = false;
 };

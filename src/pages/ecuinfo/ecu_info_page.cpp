@@ -246,7 +246,7 @@ void VisInf::chiedoAzzeramento(std::uint8_t bit)
 void VisInf::mandoAzzeramenti()
 {
     // Pending until the link is up and free.
-    if (!PossoInviare() || !StatoCollegamento.CollegamentoAttivo)
+    if (!PossoInviare() || !CollegamentoAttivo())
         return;
     cancelloContatori_->setEnabled(false);
     const std::uint8_t r = richiestaCancellazione_;

@@ -773,7 +773,7 @@ void ModiLight::scrivoModello()
 
 void ModiLight::cambioModiM(int v)
 {
-    if (impostoBarre_ || !ModiM->isEnabled() || !StatoCollegamento.CollegamentoAttivo || !barreAttive_ ||
+    if (impostoBarre_ || !ModiM->isEnabled() || !CollegamentoAttivo() || !barreAttive_ ||
         minimo_.inCorso())
         return;
     DatoDC[0]->setText(Intero(v));
@@ -786,7 +786,7 @@ void ModiLight::cambioModiM(int v)
 
 void ModiLight::cambioModiQD(int v)
 {
-    if (impostoBarre_ || !ModiQD->isEnabled() || !StatoCollegamento.CollegamentoAttivo || !barreAttive_ ||
+    if (impostoBarre_ || !ModiQD->isEnabled() || !CollegamentoAttivo() || !barreAttive_ ||
         minimo_.inCorso())
         return;
     DatoDC[3]->setText(Intero(v));

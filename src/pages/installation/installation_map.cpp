@@ -31,6 +31,8 @@ bool inAvanti() { return !ModoFile && guidata() && StatoProceduraGuidata.AvantiG
 int recordAcqua() { return ConfigurazioneCentralina.ha(CapacitaFamiglia::SensoreAcquaRecord316) ? recordmappa::SensoreAcqua316 : recordmappa::SensoreAcqua; }
 
 void carico(Parametro& p, double v) { p.Valore = p.ValoreLetto = v; }
+// A record that holds its field's value; 0x8000 saved as read reads as the ECU's word does.
+void carico(Parametro& p, const ImmagineMappaInMemoria& r, int record) { carico(p, ValoreDelRecord(p, r.leggo(record))); }
 
 // Writes collected in memory; the values as read follow once the file is written.
 struct Scrittura {
@@ -43,7 +45,7 @@ struct Scrittura {
         valore(record, v);
         conferma.push_back(&p);
     }
-    void parametro(int record, Parametro& p) { parametro(record, p, p.Valore); }
+    void parametro(int record, Parametro& p) { parametro(record, p, RecordDelCampo(p)); }
     void configurazione(int record, Parametro& p)
     {
         // The page loads its copy from the image when it opens.
@@ -68,20 +70,20 @@ bool LeggoParametriImpiantoDaFile(const std::filesystem::path& file)
     CalcoloPuntiMedi(PuntiGiri(), LimitiGiri(), true, false);
     CalcoloPuntiMedi(PuntiMAP(), LimitiMAP(), true, false);
 
-    carico(ConfigurazioneImpianto(), r.leggo(recordmappa::ConfigurazioneImpianto));
+    carico(ConfigurazioneImpianto(), r, recordmappa::ConfigurazioneImpianto);
     const double giri = r.leggo(recordmappa::TipoSegnaleGiri);
     carico(TipoSegnaleGiri(), giri < 0 || giri > 2 ? 0 : giri);
     const long long disp = Intero(r.leggo(recordmappa::ConfigurazioneDispositivi));
     ConfigurazioneDispositivi().ValoreLetto = double(disp);
     ConfigurazioneDispositivi().Valore = double(disp & ~(inAvanti() ? 0x4CLL : 0x40LL));
-    carico(ConfigurazioneSensori(), r.leggo(recordmappa::ConfigurazioneSensori));
-    carico(TipoCommutatore(), r.leggo(recordmappa::TipoCommutatore));
-    carico(CilindrataMotore(), r.leggo(recordmappa::CilindrataMotore));
-    carico(NumeroCilindri(), r.leggo(recordmappa::NumeroCilindri));
-    carico(TipoComunicazioneOBD(), r.leggo(recordmappa::TipoComunicazioneOBD));
-    carico(SensoreP1TGAS(), r.leggo(recordmappa::SensoreP1TGAS));
-    carico(ConfigurazioneFonicaBobine(), r.leggo(recordmappa::ConfigurazioneFonicaBobine));
-    carico(ConfigurazioneBobine(), r.leggo(recordmappa::ConfigurazioneBobine));
+    carico(ConfigurazioneSensori(), r, recordmappa::ConfigurazioneSensori);
+    carico(TipoCommutatore(), r, recordmappa::TipoCommutatore);
+    carico(CilindrataMotore(), r, recordmappa::CilindrataMotore);
+    carico(NumeroCilindri(), r, recordmappa::NumeroCilindri);
+    carico(TipoComunicazioneOBD(), r, recordmappa::TipoComunicazioneOBD);
+    carico(SensoreP1TGAS(), r, recordmappa::SensoreP1TGAS);
+    carico(ConfigurazioneFonicaBobine(), r, recordmappa::ConfigurazioneFonicaBobine);
+    carico(ConfigurazioneBobine(), r, recordmappa::ConfigurazioneBobine);
     carico(IndiceSensoreAcqua(), r.leggo(recordAcqua()));
     for (int i = 0; i < 16; ++i) {
         carico(VTAcqua(i), r.leggo(recordmappa::VTAcqua + i));
@@ -99,21 +101,21 @@ bool LeggoParametriImpiantoDaFile(const std::filesystem::path& file)
         carico(SlopeTGAS(i), r.leggo(recordmappa::SlopeTGAS + i));
         carico(VOffsetTGAS(i), r.leggo(recordmappa::VOffsetTGAS + i));
     }
-    carico(P1Saturazione(), r.leggo(recordmappa::P1Saturazione));
-    carico(OffsetCP1(), r.leggo(recordmappa::OffsetCP1));
-    carico(AmplificazioneP1(), r.leggo(recordmappa::AmplificazioneP1));
-    carico(OffsetFP1(), r.leggo(recordmappa::OffsetFP1));
+    carico(P1Saturazione(), r, recordmappa::P1Saturazione);
+    carico(OffsetCP1(), r, recordmappa::OffsetCP1);
+    carico(AmplificazioneP1(), r, recordmappa::AmplificazioneP1);
+    carico(OffsetFP1(), r, recordmappa::OffsetFP1);
     // The curve and the P1 data read stay as read: only the guided set-up
     // takes the sensor's data from the database here.
     if (guidata())
         ApplicoSensoreP1TGAS();
 
-    carico(OffsetCMAP(), r.leggo(recordmappa::OffsetCMAP));
-    carico(AmplificazioneMAP(), r.leggo(recordmappa::AmplificazioneMAP));
-    carico(OffsetFMAP(), r.leggo(recordmappa::OffsetFMAP));
-    carico(OffsetCIngresso3(), r.leggo(recordmappa::OffsetCIngresso3));
-    carico(AmplificazioneIngresso3(), r.leggo(recordmappa::AmplificazioneIngresso3));
-    carico(OffsetFIngresso3(), r.leggo(recordmappa::OffsetFIngresso3));
+    carico(OffsetCMAP(), r, recordmappa::OffsetCMAP);
+    carico(AmplificazioneMAP(), r, recordmappa::AmplificazioneMAP);
+    carico(OffsetFMAP(), r, recordmappa::OffsetFMAP);
+    carico(OffsetCIngresso3(), r, recordmappa::OffsetCIngresso3);
+    carico(AmplificazioneIngresso3(), r, recordmappa::AmplificazioneIngresso3);
+    carico(OffsetFIngresso3(), r, recordmappa::OffsetFIngresso3);
     // Phi is held in ECU ticks like the injector times beside it.
     for (int i = 0; i <= 20; ++i) {
         Parametro& p = ParametroIniettore(i);

@@ -164,16 +164,32 @@ bool FiltroTasti(QLineEdit* box, QKeyEvent* k, Filtro f)
 }
 
 // Pasted text goes through the filter of typed text, one character at a time;
-// blanks in it are dropped rather than emptying the box.
+// blanks in it are dropped rather than emptying the box. Of several lines the
+// first goes in; what the filter lets through goes in whole within the box's
+// typing limit, or none of it, as for a paste into any box.
 void IncolloFiltrato(QLineEdit* box, const QString& testo, Filtro f)
 {
-    for (const QChar c : testo) {
-        if (c.isSpace())
-            continue;
-        QKeyEvent tasto(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
-        if (!FiltroTasti(box, &tasto, f))
-            box->insert(QString(c));
-    }
+    const QString riga = RigaIncollata(testo);
+    const auto filtro = [&riga, f](QLineEdit* b) {
+        for (const QChar c : riga) {
+            if (c.isSpace())
+                continue;
+            QKeyEvent tasto(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            if (!FiltroTasti(b, &tasto, f))
+                b->insert(QString(c));
+        }
+    };
+    // first on a copy of the box, its selection and cursor too
+    QLineEdit prova;
+    prova.setText(box->text());
+    if (box->hasSelectedText())
+        prova.setSelection(box->selectionStart(), box->selectionLength());
+    else
+        prova.setCursorPosition(box->cursorPosition());
+    filtro(&prova);
+    if (prova.text().size() > LimiteBattitura::di(box) && prova.text() != box->text())
+        return;
+    filtro(box);
 }
 
 constexpr int ColonnaControllo = 3000;
@@ -979,7 +995,7 @@ bool T_Impianto::eventFilter(QObject* o, QEvent* e)
     case QEvent::ContextMenu: {
         // The menu's Paste goes through the same filter.
         std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
-        if (auto* incolla = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        if (auto* incolla = IncollaDelMenu(menu.get())) {
             incolla->disconnect();
             connect(incolla, &QAction::triggered, box, [box, filtro] {
                 IncolloFiltrato(box, QGuiApplication::clipboard()->text(QClipboard::Clipboard), filtro);

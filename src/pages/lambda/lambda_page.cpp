@@ -330,7 +330,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
 
 bool T_Lambda::guidata() const { return StatoProceduraGuidata.ProceduraGuidata; }
 
-bool T_Lambda::scrivo() const { return StatoCollegamento.CollegamentoAttivo && !ModoFile; }
+bool T_Lambda::scrivo() const { return CollegamentoAttivo() && !ModoFile; }
 
 // ---- chart ----------------------------------------------------------------------
 

@@ -1,6 +1,5 @@
 #include "pages/link/link_lost_page.h"
 
-#include "link/lost_notice.h"
 #include "link/scheduler.h"
 #include "link/status.h"
 #include "platform/services.h"
@@ -73,7 +72,7 @@ namespace {
 // link is down is his again, so that he can leave it.
 void ChiusaDalTecnico()
 {
-    StatoCollegamento.PerditaConfermata = true;
+    ConfermoPerdita();
     // he knows: asked again only once he chooses again
     TacioAvvisoPerdita();
     AbilitoPaginaAttiva(true);
@@ -175,7 +174,7 @@ void OutAgganci::alloScaricamento()
     if (CosaFaccio)
         CosaFaccio->setEnabled(false);
     AbilitoFinestra(true);
-    StatoCollegamento.Tentativi = 0;
+    AzzeroTentativi();
 }
 
 void OutAgganci::closeEvent(QCloseEvent* e)

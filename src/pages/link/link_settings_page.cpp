@@ -1,7 +1,7 @@
 #include "pages/link/link_settings_page.h"
 #include "shell/typing_limit.h"
 
-#include "link/lost_notice.h"
+#include "link/scheduler.h"
 
 #include "link/link_settings.h"
 #include "platform/ini_profile.h"

@@ -1064,14 +1064,18 @@ void VisualDati::dispongo()
     const int margine = Twip(150);
     BoxDati->setGeometry(0, alto, int(0.13 * width()), std::max(0, height() - alto - margine));
     const int fondo = BoxDati->y() + BoxDati->height();
-    Commutatore->move(Commutatore->x(), fondo - Commutatore->height());
     // the car's captions are long: room for most of them on one line
     const int largo = std::max(BoxDati->width(), Twip(3000));
-    BoxOBD->setGeometry(width() - largo - margine, alto, largo, std::max(0, Commutatore->y() - alto));
+    const int sinistraOBD = width() - largo - margine;
+    // the switch centred under the OBD frame, above the edition's mark where the mark lies there
+    const int x = sinistraOBD + (largo - Commutatore->width()) / 2;
+    Commutatore->move(x, FondoSopraMarchio(this, x, x + Commutatore->width(), fondo) - Commutatore->height());
+    BoxOBD->setGeometry(sinistraOBD, alto, largo, std::max(0, Commutatore->y() - alto));
     posizionoEtichetteOBD();
-    Commutatore->move(BoxOBD->x() + (BoxOBD->width() - Commutatore->width()) / 2, Commutatore->y());
+    // the charts end at the OBD frame, or left of the edition's mark where it reaches further left
+    const int fineGrafico = std::min(BoxOBD->x(), InizioMarchio(this, alto, fondo));
     GraficoDati->setGeometry(BoxDati->x() + BoxDati->width(), alto,
-                             std::max(0, BoxOBD->x() - (BoxDati->x() + BoxDati->width())), BoxDati->height());
+                             std::max(0, fineGrafico - (BoxDati->x() + BoxDati->width())), BoxDati->height());
     GraficoDati->show();
     visualizzoCanaliVisualizzati(false, -1);
 }

@@ -161,8 +161,14 @@ void VisualDati::disegnoPannello()
 {
     BoxOBD->setEnabled(true);
     posizionoEtichetteOBD();
-    double y = 0.025 * BloccoDatiOBD->y();
-    // every row above the hold button, however many the ECU relays
+    // Below the panel's title and above the hold button, every row, however
+    // many the ECU relays.
+    QStyleOptionGroupBox o;
+    o.initFrom(BoxOBD);
+    o.text = BoxOBD->title();
+    o.subControls = QStyle::SC_GroupBoxLabel;
+    const int cima = BoxOBD->style()->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxLabel, BoxOBD).bottom() + 2;
+    double y = std::max(0.025 * BloccoDatiOBD->y(), double(cima));
     const double h = std::min(altezzaRigaDati(MassimoVisualizzati),
                               (BloccoDatiOBD->y() - y) / double(std::max<std::size_t>(1, RighePannelloOBD().size())));
     const int m = BoxOBD->width() / 2;
@@ -207,16 +213,9 @@ void VisualDati::disegnoPannello()
             l->show();
         }
     }
-    // Below the panel's title and above the hold button: captions of two lines
-    // take more than a row's share, so the rows follow each other by their own
-    // height, keeping the gap a row of one line leaves, all in a smaller type
-    // when they would not fit.
-    QStyleOptionGroupBox o;
-    o.initFrom(BoxOBD);
-    o.text = BoxOBD->title();
-    o.subControls = QStyle::SC_GroupBoxLabel;
-    const int cima = BoxOBD->style()->subControlRect(QStyle::CC_GroupBox, &o, QStyle::SC_GroupBoxLabel, BoxOBD).bottom() + 2;
-    y = std::max(y, double(cima));
+    // Captions of two lines take more than a row's share, so the rows follow
+    // each other by their own height, keeping the gap a row of one line
+    // leaves, all in a smaller type when they would not fit.
     const double inizio = y;
     for (double punti = 8.25; punti >= PuntiMinimiNomi; punti -= 0.25) {
         y = inizio;
@@ -229,7 +228,9 @@ void VisualDati::disegnoPannello()
             AdattoEtichetta(lab, BoxOBD->width(), punti);
             lab->move(m - lab->width() / 2, int(y));
             dati->move(m - dati->width() / 2, lab->y() + lab->height());
-            const double spazio = std::max(2.0, h - QFontMetrics(lab->font()).height() - dati->height());
+            // (a caption on one line: its own height, so that the rows do not drift down a pixel each)
+            const int unaRiga = lab->wordWrap() ? QFontMetrics(lab->font()).height() : lab->height();
+            const double spazio = std::max(2.0, h - unaRiga - dati->height());
             y = std::max(y + h, dati->y() + dati->height() + spazio);
         }
         if (y <= BloccoDatiOBD->y())

@@ -21,6 +21,7 @@
 #include <QEventLoop>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -132,6 +133,12 @@ ArchMappe::ArchMappe(QWidget* genitore) : PaginaOffline(Pagina::ArchMappe, genit
     }
     LMappe->setObjectName(QStringLiteral("LMappe"));
     ListaFile->setObjectName(QStringLiteral("ListaFile"));
+    for (int i = 0; i < 2; ++i) {
+        QLabel* l = CreoEtichetta(this, QStringLiteral("LabArch_%1").arg(i));
+        l->setText(testo(QStringLiteral("LABARCH.%1").arg(i)));
+        coloro(l, QColor(0, 0, 128));
+        (i == 0 ? LabArch0 : LabArch1) = l;
+    }
     ListaFile->setRootIsDecorated(false);
     connect(LMappe, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) { clickCartella(i); });
     connect(ListaFile, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* i) { clickFile(i); });
@@ -804,9 +811,15 @@ void ArchMappe::dispongo()
     const int alto = dispongoTasti(nullptr);
     Esci->setEnabled(true);
     const int bw = Esci->width(), bh = Esci->height();
-    const int alberoH = std::max(Twip(1000), alto - int(0.2 * bh) - Twip(240));
-    LMappe->setGeometry(Twip(120), Twip(240), int(0.61 * w), alberoH);
-    ListaFile->setGeometry(int(0.65 * w), Twip(240), int(0.33 * w), alberoH);
+    // each under its caption, the list ending above the edition's mark
+    const int rh = Twip(300), y = Twip(120) + rh;
+    const int alberoH = std::max(Twip(1000), alto - int(0.2 * bh) - y);
+    LabArch0->setGeometry(Twip(120), Twip(120), int(0.61 * w), rh);
+    LabArch1->setGeometry(int(0.65 * w), Twip(120), int(0.33 * w), rh);
+    LMappe->setGeometry(Twip(120), y, int(0.61 * w), alberoH);
+    const int xLista = int(0.65 * w), wLista = int(0.33 * w);
+    const int fondoLista = FondoSopraMarchio(this, xLista, xLista + wLista, y + alberoH);
+    ListaFile->setGeometry(xLista, y, wLista, std::max(Twip(1000), fondoLista - y));
     // One row along the bottom as on every page, Exit at its left end, then
     // the tree's and the list's buttons (each set in its own place), centred
     // and clear of the edition's mark.

@@ -20,6 +20,9 @@ public:
 
     QTreeWidget* LMappe;
     QTreeWidget* ListaFile;
+    // what the tree and the list hold
+    QLabel* LabArch0;
+    QLabel* LabArch1;
     // index 0 the folder commands, 1 the file commands
     std::array<QPushButton*, 2> Rinomina{}, Cancella{}, Copia{}, Incolla{};
     QPushButton* Crea;

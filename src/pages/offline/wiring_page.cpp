@@ -31,6 +31,9 @@ SchemiEl::SchemiEl(QWidget* genitore) : PaginaOffline(Pagina::SchemiEl, genitore
     LabSchemi = CreoEtichetta(this, QStringLiteral("LabSchemi"));
     LabSchemi->setText(testo(QStringLiteral("LABSCHEMI.0")));
     coloro(LabSchemi, BluScuro);
+    LabCartelle = CreoEtichetta(this, QStringLiteral("LabCartelle"));
+    LabCartelle->setText(testo(QStringLiteral("LABSCHEMI.1")));
+    coloro(LabCartelle, BluScuro);
     Visualizza = tasto("Visualizza", "VISUALIZZA");
     connect(Visualizza, &QPushButton::clicked, this, &SchemiEl::visualizzo);
 
@@ -125,14 +128,17 @@ void SchemiEl::dispongo()
     Visualizza->setEnabled(true);
     const int x = Twip(120), rh = Twip(300);
     Segnalazione1->setGeometry(x, alto - rh - int(0.2 * Esci->height()), std::max(1, w - 3 * x), rh);
-    LMappe->setGeometry(x, Twip(120), std::max(1, w - 2 * x), std::max(Twip(600), int(0.28 * h)));
+    LabCartelle->setGeometry(x, Twip(120), std::max(1, w - 2 * x), rh);
+    LMappe->setGeometry(x, Twip(120) + rh, std::max(1, w - 2 * x), std::max(Twip(600), int(0.28 * h) - rh));
     const int top = std::max(LMappe->geometry().bottom() + Twip(120), int(0.35 * h));
     LabSchemi->setGeometry(x, top, Twip(2000), rh);
     const int destra = LMappe->geometry().right();
     NomeSchema->setGeometry(x + Twip(2100), top, std::max(1, destra - x - Twip(2100)), rh);
     const int listaTop = top + int(1.5 * rh);
-    ListaSchemi->setGeometry(NomeSchema->x(), listaTop, NomeSchema->width(),
-                             std::max(Twip(300), Segnalazione1->y() - listaTop - int(0.5 * rh)));
+    // down to the message line, or to just above the edition's mark
+    const int fondo = FondoSopraMarchio(this, NomeSchema->x(), NomeSchema->x() + NomeSchema->width(),
+                                        Segnalazione1->y() - int(0.5 * rh));
+    ListaSchemi->setGeometry(NomeSchema->x(), listaTop, NomeSchema->width(), std::max(Twip(300), fondo - listaTop));
 }
 
 void RegistroPaginaSchemiEl()

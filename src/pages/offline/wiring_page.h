@@ -17,6 +17,7 @@ public:
 
     QTreeWidget* LMappe;
     QLabel *LabSchemi, *NomeSchema, *Segnalazione1;
+    QLabel* LabCartelle; // what the tree holds
     QListWidget* ListaSchemi;
     QPushButton* Visualizza;
 

@@ -551,14 +551,14 @@ void TaraturaA::programmoMappa()
 {
     azione_ = Nessuna;
     resetDopoRifiuto_ = false;
-    passo_.clear();
+    rifiutoCancellazione_ = false;
     NotaConnessione(QString());
     CursoreAttesa(true);
     Segnalazione1->clear();
     struct Cursore {
         ~Cursore() { CursoreAttesa(false); }
     } cursore;
-    if (!StatoCollegamento.CollegamentoAttivo)
+    if (!CollegamentoAttivo())
         return segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
     const bool variatore = controlloSwVariatore();
     const QString nomeVariatore = cmbSWVariatore->currentText().trimmed();
@@ -681,7 +681,7 @@ void TaraturaA::programmoMappa()
 
 void TaraturaA::aggiornoCaricatore()
 {
-    if (!StatoCollegamento.CollegamentoAttivo)
+    if (!CollegamentoAttivo())
         return segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
     SegnalazioneCar->clear();
     Segnalazione1->clear();
@@ -736,10 +736,10 @@ void TaraturaA::programmoCaricatore()
 {
     azione_ = Nessuna;
     resetDopoRifiuto_ = false;
-    passo_.clear();
+    rifiutoCancellazione_ = false;
     NotaConnessione(QString());
     Segnalazione1->clear();
-    if (!StatoCollegamento.CollegamentoAttivo)
+    if (!CollegamentoAttivo())
         return segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
     StatoScaricamento.NomeFileScarico.clear();
     StatoScaricamento.NomeFileScaricoSecondo.clear();
@@ -753,7 +753,7 @@ void TaraturaA::programmoCaricatore()
     if (!ConfermoDistruzione(TestoConNome(testo(QStringLiteral("AGGIORNO_CARICATORE")),
                                           QString::fromStdString(file->filename().string()))))
         return;
-    if (!StatoCollegamento.CollegamentoAttivo)
+    if (!CollegamentoAttivo())
         return segnalo(avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false));
     MappeLette = false; // the maps read from the ECU no longer count
     const AvvioProcesso a = Programmazione.avvio({TipoProcesso::Caricatore, {}, *file});
@@ -770,13 +770,16 @@ void TaraturaA::testoStato(TipoProcesso tipo, const QString& t)
     if (tipo != TipoProcesso::Mappa && tipo != TipoProcesso::Caricatore)
         return;
     Segnalazione1->setText(t);
-    passo_ = t;
 }
 
-void TaraturaA::scrivoRifiuto(const QString& risposta)
+void TaraturaA::cancellazioneNonEseguita(TipoProcesso tipo, const Bytes&)
 {
-    // it still says so once the link is back, until the fitter programs again or leaves
-    ScrivoRifiutoPasso(TestoRifiutoPasso(passo_, risposta));
+    if (tipo != TipoProcesso::Mappa && tipo != TipoProcesso::Caricatore)
+        return;
+    // told at once, as the erase page tells it; the step's time-out still ends
+    // the programming, and the page stays greyed until then
+    Segnalazione1->setText(avviso("CANCELLAZIONE_RIFIUTATA_ATTESA", false));
+    Programmazione.dicoCancellazioneNonEseguita();
 }
 
 void TaraturaA::avanzamento(TipoProcesso tipo, int percento, bool visibile)
@@ -798,15 +801,20 @@ void TaraturaA::fine(TipoProcesso tipo, EsitoProcesso esito)
         FineProcessoPagina(this);
     abilito(true);
     if (tipo == TipoProcesso::Caricatore && esito == EsitoProcesso::Completato) {
-        SegnalazioneCar->setText(Segnalazione1->text());
-        ProgrammaC->setEnabled(false);
-        ProgrammaC->hide();
-        AnnullaCar->setFocus();
+        caricatoreScritto();
     } else if (tipo == TipoProcesso::Mappa && esito == EsitoProcesso::Completato) {
         BoxProg0->setEnabled(true);
         // the map is in: a second Return leaves, it never programs again
         Esci->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void TaraturaA::caricatoreScritto()
+{
+    SegnalazioneCar->setText(Segnalazione1->text());
+    ProgrammaC->setEnabled(false);
+    ProgrammaC->hide();
+    AnnullaCar->setFocus();
 }
 
 Seguito TaraturaA::proseguoPagina(int codicePagina)
@@ -820,7 +828,9 @@ Seguito TaraturaA::proseguoPagina(int codicePagina)
 void TaraturaA::dopoSessione()
 {
     if (std::exchange(resetDopoRifiuto_, false))
-        Segnalazione1->setText(Programmazione.testoInterruzione(avviso("PROGRAMMAZIONE_RIFIUTATA_INTATTA", false)));
+        Segnalazione1->setText(Programmazione.testoInterruzione(avviso(
+            std::exchange(rifiutoCancellazione_, false) ? "CANCELLAZIONE_RIFIUTATA_INTATTA" : "PROGRAMMAZIONE_RIFIUTATA_INTATTA",
+            false)));
     // the link is up: words that asked to wait for it are over
     else if (const QString t = Segnalazione1->text();
              t == avviso("PROGRAMMA_PERSO_COLLEGAMENTO", false) || t == avviso("PROGRAMMA_SENZA_COLLEGAMENTO", false))
@@ -882,32 +892,41 @@ bool TaraturaA::dopoTimeout(int c)
     // the wait for the restart that ends a map programming, given up: the map was checked
     if (c == CodiceFase(TipoProcesso::Mappa, Fase::Riconnessione))
         return false;
+    // the wait for the ECU's restart on its new loader, given up: the loader was checked
+    if (c == CodiceFase(TipoProcesso::Caricatore, Fase::Riconnessione)) {
+        Segnalazione1->setText(avviso("SEGNALAZIONE_70", false));
+        caricatoreScritto();
+        return false;
+    }
     // the restart itself unanswered: it follows the check, so the map is whole and checked
     if (c == CodiceFase(TipoProcesso::Mappa, Fase::Reset)) {
         Segnalazione1->setText(avviso("SEGNALAZIONE_70", false));
         return false;
     }
-    const char* fermata = Programmazione.cancellazioneRifiutata() && InFase(t, Fase::Cancellazione, c)
-        ? "CANCELLAZIONE_RIFIUTATA_INTATTA"
-        : "PROGRAMMAZIONE_FERMATA_INTATTA";
-    Segnalazione1->setText(Programmazione.testoInterruzione(avviso(fermata, false)));
+    const bool rifiutata = Programmazione.cancellazioneRifiutata(c);
+    Segnalazione1->setText(Programmazione.testoInterruzione(
+        avviso(rifiutata ? "CANCELLAZIONE_RIFIUTATA_INTATTA" : "PROGRAMMAZIONE_FERMATA_INTATTA", false)));
     // the ECU answered the erase without carrying it out: the status line says
-    // so, not that the ECU is silent
-    if (Programmazione.cancellazioneRifiutata() && InFase(t, Fase::Cancellazione, c))
-        scrivoRifiuto(TestoCancellazioneNonEseguita(Programmazione.rispostaCancellazioneRifiutata()));
+    // so again, not that the ECU is silent
+    if (rifiutata)
+        Programmazione.dicoCancellazioneNonEseguita();
     return false;
 }
 
 bool TaraturaA::dopoRifiuto(int codice, bool senzaReset)
 {
+    const bool cancellazione = InFase(Programmazione.tipo(), Fase::Cancellazione, codice);
     Programmazione.rifiutata(codice);
     resetDopoRifiuto_ = !senzaReset;
+    rifiutoCancellazione_ = cancellazione;
     Programmazione.interrotto();
     barraSpenta();
-    // the answer the link has just written beside it
-    scrivoRifiuto(TestoStato(FinestraPrincipale::Campo::Segnalazione1));
-    Segnalazione1->setText(
-        Programmazione.testoInterruzione(avviso(senzaReset ? "SEGNALAZIONE_32" : "SEGNALAZIONE_22", false)));
+    // the step refused and the answer the link has just written beside it
+    Programmazione.dicoRifiuto(codice, TestoStato(FinestraPrincipale::Campo::Segnalazione1));
+    // a refused erase is told as the erase page tells it: nothing was erased
+    const char* parole = cancellazione ? (senzaReset ? "CANCELLAZIONE_RIFIUTATA_INTATTA" : "CANCELLAZIONE_RIFIUTATA_ATTESA")
+                                       : (senzaReset ? "SEGNALAZIONE_32" : "SEGNALAZIONE_22");
+    Segnalazione1->setText(Programmazione.testoInterruzione(avviso(parole, false)));
     if (senzaReset)
         FineProcessoPagina(this);
     return false;

@@ -86,6 +86,7 @@ public:
     void testoStato(TipoProcesso tipo, const QString& testo) override;
     void avanzamento(TipoProcesso tipo, int percento, bool visibile) override;
     void fine(TipoProcesso tipo, EsitoProcesso esito) override;
+    void cancellazioneNonEseguita(TipoProcesso tipo, const Bytes& risposta) override;
     Seguito proseguoPagina(int codicePagina) override;
     // What the page does once the session is up and its request ended.
     void dopoSessione();
@@ -118,7 +119,8 @@ private:
     void chiudoElencoSw();
     void impostoQuieto(QCheckBox* c, bool valore);
     void segnalo(const QString& testo, bool beep = true);
-    void scrivoRifiuto(const QString& risposta);
+    // the loader is in and checked: the panel says so, and cannot program it again with one key
+    void caricatoreScritto();
     void barraSpenta();
     bool inRiavvio() const;
     void programmoMappa();
@@ -131,10 +133,10 @@ private:
     int azione_ = Nessuna;
     // a refusal reset the ECU: once it is back, the page says what it holds
     bool resetDopoRifiuto_ = false;
+    // ... and the step refused was the erase
+    bool rifiutoCancellazione_ = false;
     // a loader update ran under the open panel: its words outlive the panel
     bool paroleCaricatore_ = false;
-    // the step the process is at
-    QString passo_;
     // held for the ECU's restart at the end of a programming: given back once it is over
     bool trattenuta_ = false;
     QString percorsoMappe_, cartellaRadice_;

@@ -379,7 +379,7 @@ void InizioTunnel::clickOK()
 
 void InizioTunnel::invio()
 {
-    if (!StatoCollegamento.CollegamentoAttivo || !isEnabled()
+    if (!CollegamentoAttivo() || !isEnabled()
         || IdentificazioneCentralina.CodiceCaricatore.trimmed().isEmpty())
         return;
     auto& s = StatoScaricamento;

@@ -3,7 +3,7 @@
 // acknowledgement.
 #include "pages/programming/tunnel_continuations.h"
 
-#include "link/baud.h"
+#include "link/scheduler.h"
 #include "link/status.h"
 #include "link/wire.h"
 #include "params/continuations.h"
@@ -28,9 +28,8 @@ Seguito letturaMappa(const Bytes& r)
     return Seguito::Fine().poi([] {
         RegistroPagine::istanza().scarico(Pagina::InizioTunnel);
         SvuotoLista(ListaLettura);
-        ImpostoListaCiclica({CreoTrama(Bytes{sid::TesterPresent})}, TipoRichiesta::Presenza);
-        StatoCollegamento.Tentativi = 0;
-        AvvioTick();
+        AzzeroTentativi();
+        AvvioInterrogazione({CreoTrama(Bytes{sid::TesterPresent})}, TipoRichiesta::Presenza);
         StatoProceduraGuidata.PassoCorrente += 1;
         MostroPaginaSuccessivaTunnel();
     });

@@ -102,7 +102,7 @@ ArchAcq::ArchAcq(QWidget* genitore) : QWidget(genitore)
     connect(Esci, &QPushButton::clicked, this, &ArchAcq::esco);
 
     auto* colonna = new QVBoxLayout(this);
-    colonna->addWidget(cornice->ElencoEsi, 1, Qt::AlignHCenter);
+    colonna->addLayout(cornice->elencoConDidascalia(), 1);
     colonna->addWidget(cornice->Scheda, 0, Qt::AlignHCenter);
     colonna->addWidget(Segnalazione);
     colonna->addWidget(BarraCancellazione);

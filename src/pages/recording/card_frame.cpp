@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -24,11 +25,15 @@ CorniceScheda::CorniceScheda(QWidget* pagina, const QString& sezione, bool spunt
     ElencoEsi->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     ElencoEsi->setUniformItemSizes(true); // a long list is laid out without measuring every row
     ElencoEsi->setMinimumWidth(ElencoEsi->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 108);
+    QPalette blu = pagina->palette();
+    blu.setColor(QPalette::WindowText, QColor(0, 0, 128));
+    LabElenco = new QLabel(LeggoTestoLingua(sezione_, QStringLiteral("ELENCO")), pagina);
+    LabElenco->setObjectName(QStringLiteral("LabElenco"));
+    LabElenco->setPalette(blu);
+    LabElenco->setTextFormat(Qt::PlainText);
     Scheda = new QGroupBox(pagina);
     Scheda->setObjectName(QStringLiteral("Scheda"));
     auto* griglia = new QGridLayout(Scheda);
-    QPalette blu = pagina->palette();
-    blu.setColor(QPalette::WindowText, QColor(0, 0, 128));
     for (int i = 0; i < CampiScheda; ++i) {
         auto* l = new QLabel(LeggoTestoLingua(sezione_, QStringLiteral("LABSCHEDA.%1").arg(i)), Scheda);
         l->setObjectName(QStringLiteral("LabScheda_%1").arg(i));
@@ -57,6 +62,16 @@ CorniceScheda::CorniceScheda(QWidget* pagina, const QString& sezione, bool spunt
     if (spunte)
         connect(ElencoEsi, &QListWidget::itemClicked, this, [this](QListWidgetItem* it) { scelgo(ElencoEsi->row(it)); });
     aggiornoTitolo();
+}
+
+QLayout* CorniceScheda::elencoConDidascalia() const
+{
+    auto* l = new QVBoxLayout;
+    l->setSpacing(2);
+    l->addWidget(LabElenco);
+    l->addWidget(ElencoEsi, 1);
+    l->setAlignment(Qt::AlignHCenter);
+    return l;
 }
 
 void CorniceScheda::filtro()

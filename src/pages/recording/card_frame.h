@@ -10,6 +10,7 @@
 
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QListWidget;
 class QWidget;
@@ -23,12 +24,15 @@ public:
     CorniceScheda(QWidget* pagina, const QString& sezione, bool spunte);
 
     QListWidget* ElencoEsi;
+    QLabel* LabElenco; // what the list holds
     QGroupBox* Scheda;
     std::array<QLineEdit*, CampiScheda> Inf_Scheda{};
     std::array<QLabel*, CampiScheda> LabScheda{};
     // The key of each list row, at the same index (the hidden list of identifiers).
     std::vector<RigaSchede> righe;
 
+    // The list under its caption, centred on the page, for the page's column.
+    QLayout* elencoConDidascalia() const;
     // Reads the archive's cards again and shows those boxes 0 and 1 let through.
     void filtro();
     // Shows the cards read last that boxes 0 and 1 let through.

@@ -85,7 +85,7 @@ Memorf::Memorf(QWidget* genitore) : QWidget(genitore)
     connect(Memorizza, &QPushButton::clicked, this, &Memorf::memorizzo);
 
     auto* colonna = new QVBoxLayout(this);
-    colonna->addWidget(cornice->ElencoEsi, 1, Qt::AlignHCenter);
+    colonna->addLayout(cornice->elencoConDidascalia(), 1);
     colonna->addWidget(cornice->Scheda, 0, Qt::AlignHCenter);
     auto* tasti = new QHBoxLayout;
     tasti->addStretch();

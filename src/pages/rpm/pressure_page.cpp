@@ -360,7 +360,7 @@ void PaginaTaraturaSensore::esci()
         return;
     }
     // With no link the block cannot go: the page closes on the saved image.
-    if (ModoFile || !StatoCollegamento.CollegamentoAttivo) {
+    if (ModoFile || !CollegamentoAttivo()) {
         ChiudoPagina(d.pagina, g);
         return;
     }

@@ -19,6 +19,7 @@
 #include "shell/conversions.h"
 #include "shell/editions.h"
 #include "shell/engine_units.h"
+#include "shell/field_write.h"
 #include "shell/language.h"
 #include "shell/navigation.h"
 #include "shell/ui.h"
@@ -50,6 +51,12 @@ constexpr int CaselleUsate[] = {0, 1, 4, 5, 7};
 QString testoCampo(int campo, double v)
 {
     return params::TestoFormato(v, CampoGiri(campo).Formato).rightJustified(8, QLatin1Char(' '));
+}
+
+// The box still shows its field's value: the fitter left it as it was shown.
+bool comeMostrato(const CasellaNumerica* c, int campo)
+{
+    return c->text().trimmed() == testoCampo(campo, CampoGiri(campo).Valore).trimmed();
 }
 
 int indiceVoce(const QStringList& voci, double v)
@@ -151,6 +158,8 @@ void T_Giri::costruiscoTaratura()
     PercSafTON = elenco("PercSafTON", VociPercSafTON(), 8500, 120);
     PercWinDP = elenco("PercWinDP", VociPercWinDP(), 8500, 1080);
     PercWinTON = elenco("PercWinTON", VociPercWinTON(), 8500, 600);
+    for (QComboBox* c : {PercSafTON, PercWinDP, PercWinTON})
+        SeguoScelta(c);
     cmbConfFonica = new QComboBox(p2);
     cmbConfFonica->setObjectName(QStringLiteral("cmbConfFonica"));
     for (int i = 0; i < 4; ++i)
@@ -371,6 +380,8 @@ void T_Giri::VisualizzoDatiTarGiri()
     const int w = indiceVoce(VociPercWinTON(), valore(c8::PercWinTON));
     if (w >= 0)
         PercWinTON->setCurrentIndex(w);
+    for (QComboBox* c : {PercSafTON, PercWinDP, PercWinTON})
+        SceltaMostrata(c);
     PercWinTON->setVisible(sorgente() != 1);
     PercWinTON->setEnabled(sorgente() != 1);
     LParGiri[7]->setVisible(sorgente() != 1);
@@ -395,6 +406,10 @@ bool T_Giri::ControlloDati_Giri()
         ok = false;
     };
     auto nome = [this](int k) { return LParGiri[Didascalia[k]]->text().trimmed(); };
+    // A box left showing the ECU's "no value" word holds no value to check: it goes back as read.
+    auto senzaValore = [this](int k) {
+        return comeMostrato(DatiTarRPM[k], CampoCasella[k]) && SenzaValoreLetto(CampoGiri(CampoCasella[k]));
+    };
     for (int k : {0, 1, 4, 5})
         if (!TestoNumerico(DatiTarRPM[k]->text()))
             rifiuto(k, testo(QStringLiteral("NON_NUMERO")).arg(nome(k)));
@@ -410,7 +425,7 @@ bool T_Giri::ControlloDati_Giri()
     for (int k : {1, 4, 5, 7}) {
         const Parametro& p = CampoGiri(CampoCasella[k]);
         const double v = ConvertoTestoInNumero(DatiTarRPM[k]->text());
-        if (v < p.Minimo || v > p.Massimo) {
+        if ((v < p.Minimo || v > p.Massimo) && !senzaValore(k)) {
             rifiuto(k, testo(QStringLiteral("FUORI_LIMITI"))
                            .arg(nome(k), DatiTarRPM[k]->text().trimmed(),
                                 testoCampo(CampoCasella[k], p.Minimo).trimmed(),
@@ -476,15 +491,19 @@ void T_Giri::okRiquadro()
 {
     if (!ControlloDati_Giri())
         return;
-    auto numero = [&](int k) { return ConvertoTestoInNumero(DatiTarRPM[k]->text()); };
-    CampoGiri(c8::ImpulsiRPM).Valore = numero(0);
-    CampoGiri(c8::TOut_Safety).Valore = numero(1);
-    CampoGiri(c8::PercSafetyTOn).Valore = ConvertoTestoInNumero(PercSafTON->currentText());
-    CampoGiri(c8::PercWinDP).Valore = std::max(0, PercWinDP->currentIndex());
-    CampoGiri(c8::TOnMinCutOff).Valore = numero(4);
-    CampoGiri(c8::GiriMaxAttendibilita).Valore = numero(5);
-    CampoGiri(c8::PercWinTON).Valore = ConvertoTestoInNumero(PercWinTON->currentText());
-    CampoGiri(c8::TOnMaxExtraInj).Valore = numero(7);
+    // Only what the fitter changed goes into the fields: a box left as shown and
+    // a list he chose nothing in (it shows its first entry for a value none of
+    // its entries holds) leave their field as it was, so the write gives the
+    // ECU back what it sent.
+    for (int k : CaselleUsate)
+        if (!comeMostrato(DatiTarRPM[k], CampoCasella[k]))
+            CampoGiri(CampoCasella[k]).Valore = ConvertoTestoInNumero(DatiTarRPM[k]->text());
+    if (SceltaDaScrivere(PercSafTON))
+        CampoGiri(c8::PercSafetyTOn).Valore = ConvertoTestoInNumero(PercSafTON->currentText());
+    if (SceltaDaScrivere(PercWinDP))
+        CampoGiri(c8::PercWinDP).Valore = std::max(0, PercWinDP->currentIndex());
+    if (SceltaDaScrivere(PercWinTON))
+        CampoGiri(c8::PercWinTON).Valore = ConvertoTestoInNumero(PercWinTON->currentText());
     PreparoScritturaGiri(Valori::Correnti, codicegiri::Scrittura);
     taratura_.termino();
     Avanzate->setEnabled(true);

@@ -434,7 +434,7 @@ void T_Giri::esci()
         segnoCutOff();
         if (!salvo(true))
             return;
-        if (ModoFile || !StatoCollegamento.CollegamentoAttivo) {
+        if (ModoFile || !CollegamentoAttivo()) {
             ChiudoPagina(Pagina::T_Giri, true);
             return;
         }
@@ -473,13 +473,13 @@ void T_Giri::esci()
         if (!salvo(correzione))
             return;
         // With no link the write cannot go: the page closes on the saved image.
-        if (ModoFile || !StatoCollegamento.CollegamentoAttivo) {
+        if (ModoFile || !CollegamentoAttivo()) {
             ChiudoPagina(Pagina::T_Giri, false);
             return;
         }
         PreparoScritturaGiri(Valori::Correnti, codicegiri::Chiusura);
     } else if (risposta == EsitoNo) {
-        if (StatoCollegamento.CollegamentoAttivo && !ModoFile)
+        if (CollegamentoAttivo() && !ModoFile)
             PreparoScritturaGiri(Valori::Letti, codicegiri::Chiusura);
         else
             ChiudoPagina(Pagina::T_Giri, false);

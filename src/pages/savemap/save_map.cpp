@@ -453,7 +453,7 @@ void ControlloreSalvaOWL::seInvio()
         vista_.tasto(Tasto::Esci, true, true);
     // with the link up the run starts at the next tick: greyed from the press
     // (a link down leaves the page to the fitter until the run starts)
-    if (StatoCollegamento.CollegamentoAttivo) {
+    if (CollegamentoAttivo()) {
         vista_.segnalazione(Riga::Segnalazione1, segnalazioni("SEGNALAZIONE_82"));
         vista_.inizioProcesso();
     }
@@ -469,7 +469,7 @@ void ControlloreSalvaOWL::seInvio()
 
 void ControlloreSalvaOWL::possoProg()
 {
-    if (!StatoCollegamento.CollegamentoAttivo)
+    if (!CollegamentoAttivo())
         return; // the next tick tries again
     if (possoProg_)
         possoProg_->setEnabled(false);
@@ -622,7 +622,7 @@ void ControlloreSalvaOWL::ok()
     SwVariatoreScelto.clear();
     RegistroPagine::istanza().scarico(Pagina::SalvaOWL);
     // the actuator test that asked for the offer opens now
-    if (numeroFunzione() == 2 && n == 1 && StatoCollegamento.CollegamentoAttivo) {
+    if (numeroFunzione() == 2 && n == 1 && CollegamentoAttivo()) {
         StatoMenu.OpzioneCorrente = 1;
         RegistroPagine& r = RegistroPagine::istanza();
         if (r.mostro(Pagina::TestAttuatori))

@@ -74,6 +74,9 @@ SalvaOWL::SalvaOWL(QWidget* genitore) : QWidget(genitore), controllore_(*this)
     LabListaBLN1 = CreoEtichetta(this, QStringLiteral("LabListaBLN1"));
     LabListaBLN1->setText(testo(QStringLiteral("MAPPE_CARTELLA")));
     coloro(LabListaBLN1, BluScuro);
+    LabAlbero = CreoEtichetta(this, QStringLiteral("LabSF_4"));
+    LabAlbero->setText(testo(QStringLiteral("LABSF.4")));
+    coloro(LabAlbero, BluScuro);
     // Enter moves on from the folder names; in the file name it does nothing.
     for (QLineEdit* c : {NomeMarca, NomeModello, NomeCentralina})
         connect(c, &QLineEdit::returnPressed, this, [this] { focusNextChild(); });
@@ -201,10 +204,12 @@ void SalvaOWL::dispongo()
     const int alberoW = Twip(6000);
     const int x = (w - alberoW) / 2;
     const int campiH = 3 * riga + rh;
-    // the map list's caption stands in a row of its own above the fields
+    // the tree under its caption; the map list's caption stands in a row of
+    // its own above the fields
     const int alberoH =
-        std::max(Twip(900), CancellaErrori->y() - Twip(120) - campiH - rh - Twip(240) - Twip(120));
-    LMappe->setGeometry(x, Twip(120), alberoW, alberoH);
+        std::max(Twip(900), CancellaErrori->y() - Twip(120) - campiH - rh - Twip(240) - Twip(120) - rh);
+    LabAlbero->setGeometry(x, Twip(120), alberoW, rh);
+    LMappe->setGeometry(x, Twip(120) + rh, alberoW, alberoH);
     // The captions' width by the language in use; the boxes take what is left
     // beside the map list.
     int etW = Twip(1000);

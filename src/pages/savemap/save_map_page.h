@@ -38,6 +38,7 @@ public:
     std::array<QLabel*, 4> LabSF{};
     std::array<QLabel*, 4> DuePunti{};
     QLabel* LabListaBLN1 = nullptr; // what the list beside the names holds
+    QLabel* LabAlbero = nullptr;    // and the tree above them
     QPushButton *SalvaF, *NoF, *EsciF, *Esci, *TastoOK, *AvantiTar, *IndietroTar;
     QCheckBox* CancellaErrori;
     QProgressBar* BarraPercentuale;

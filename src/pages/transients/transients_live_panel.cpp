@@ -237,6 +237,8 @@ void TranRil::costruiscoVivi(QWidget* const* schede, QBoxLayout* principale)
     SegnaLambda->move(Twip(960), Twip(960));
     sotto->addWidget(Grafico, 1);
     principale->addLayout(sotto);
+    rigaGrafici_ = sotto;
+    Grafico->installEventFilter(this);
 
     // The step buttons of the open-loop curve.
     auto* passi = new QHBoxLayout;
@@ -275,6 +277,22 @@ void TranRil::costruiscoVivi(QWidget* const* schede, QBoxLayout* principale)
 }
 
 void TranRil::mostroImmagine(int indice) { MostroImmagineComm(Commutatore, indice); }
+
+void TranRil::graficiFuoriMarchio()
+{
+    if (!rigaGrafici_)
+        return;
+    // the row's own right edge and the chart's height, neither of which the
+    // margin moves
+    const QRect riga = rigaGrafici_->geometry();
+    const int fine = InizioMarchio(this, Grafico->y(), Grafico->y() + Grafico->height());
+    QMargins m = rigaGrafici_->contentsMargins();
+    const int margine = std::max(0, riga.x() + riga.width() - fine);
+    if (riga.isEmpty() || margine == m.right())
+        return;
+    m.setRight(margine);
+    rigaGrafici_->setContentsMargins(m);
+}
 
 void TranRil::clickCommutatore()
 {

@@ -64,7 +64,7 @@ Parametro& d7(int f) { return im().D7[f - 1]; }
 Parametro& d8(int f) { return im().D8[f - 1]; }
 Parametro& d1(int f) { return im().D1[f - 1]; }
 
-bool collegato() { return StatoCollegamento.CollegamentoAttivo; }
+bool collegato() { return CollegamentoAttivo(); }
 
 QString formato(double v, const QString& f) { return params::TestoFormato(v, f); }
 double numero(const QLineEdit* c) { return ConvertoTestoInNumero(c->text().trimmed()); }
@@ -839,6 +839,11 @@ bool TranRil::eventFilter(QObject* o, QEvent* e)
     if (o == Commutatore && e->type() == QEvent::MouseButtonPress) {
         clickCommutatore();
         return true;
+    }
+    if (o == Grafico) {
+        if (e->type() == QEvent::Move || e->type() == QEvent::Resize)
+            graficiFuoriMarchio();
+        return QWidget::eventFilter(o, e);
     }
     auto* c = qobject_cast<QLineEdit*>(o);
     if (!c)

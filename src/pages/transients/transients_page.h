@@ -122,7 +122,7 @@ public:
     QLabel* CmdVariatore = nullptr;
     QLabel* FrecciaOL;   // under the open-loop column of the engine speed
     QLabel* Commutatore = nullptr;
-    QCustomPlot* Grafico;    // lambda 1 against time
+    QCustomPlot* Grafico = nullptr; // lambda 1 against time
     QLabel* SegnaLambda;     // over it: probe 1 not fitted
     QCustomPlot* GraficoTON; // petrol and gas injection times against time
 
@@ -160,6 +160,8 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // The charts' row ends left of the edition's mark where lambda 1's chart reaches over it.
+    void graficiFuoriMarchio();
     void costruiscoRitorno(QWidget* scheda);
     void costruiscoFreddo(QWidget* scheda);
     void costruiscoTransitori(QWidget* scheda);
@@ -229,6 +231,7 @@ private:
     bool avvisando_ = false; // a refusal's message is on screen
     bool uscendo_ = false;   // the exit question is open, or No is giving back the entry values
     int statoAria_ = 0;
+    QBoxLayout* rigaGrafici_ = nullptr; // the two charts and the switch between them
 };
 
 // Registers the page.

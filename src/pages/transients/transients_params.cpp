@@ -42,7 +42,7 @@ void aggiungo(Bytes& d, double v, int larghezza)
     d.insert(d.end(), b.begin(), b.end());
 }
 
-bool collegato() { return StatoCollegamento.CollegamentoAttivo; }
+bool collegato() { return CollegamentoAttivo(); }
 
 void controlloVoce(int posizione)
 {
@@ -62,6 +62,10 @@ bool inLimiti(double v, const Parametro& p)
     const double lo = std::min(p.Minimo, p.Massimo), hi = std::max(p.Minimo, p.Massimo);
     return v >= lo && v <= hi;
 }
+
+// A value the ECU may be given: inside its range, or the ECU's own "no value"
+// word as read, which goes back as it came.
+bool ammesso(const Parametro& p) { return inLimiti(p.Valore, p) || SenzaValoreLetto(p); }
 
 // Every record of a tab's condition, with the advance rows as the ECU allows them.
 template <class F>
@@ -367,14 +371,14 @@ bool PreparoRipristinoUscita()
 int ControlloValoriRitorno()
 {
     for (int f = 1; f <= 8; ++f) {
-        if (!inLimiti(c9(f).Valore, c9(f)))
+        if (!ammesso(c9(f)))
             return f - 1;
         if (f == 2 && c9(1).Valore > c9(2).Valore)
             return 1;
     }
-    if (!inLimiti(c9(9).Valore, c9(9)))
+    if (!ammesso(c9(9)))
         return 8;
-    if (!inLimiti(c9(10).Valore, c9(10)))
+    if (!ammesso(c9(10)))
         return 9;
     return -1;
 }
@@ -382,14 +386,14 @@ int ControlloValoriRitorno()
 int ControlloValoriFreddo()
 {
     for (int f = 1; f <= 3; ++f) {
-        if (!inLimiti(d7(f).Valore, d7(f)))
+        if (!ammesso(d7(f)))
             return f - 1;
         if (f >= 2 && !(d7(2).Valore < d7(3).Valore))
             return f - 1;
     }
-    if (!inLimiti(d7(4).Valore, d7(4)))
+    if (!ammesso(d7(4)))
         return 3;
-    if (!inLimiti(d7(5).Valore, d7(5)))
+    if (!ammesso(d7(5)))
         return 4;
     return -1;
 }
@@ -398,7 +402,7 @@ int ControlloValoriTransitori()
 {
     static const int ordine[7] = {1, 3, 2, 4, 5, 6, 8};
     for (int i = 0; i < 7; ++i)
-        if (!inLimiti(d8(ordine[i]).Valore, d8(ordine[i])))
+        if (!ammesso(d8(ordine[i])))
             return i;
     return -1;
 }
@@ -408,9 +412,9 @@ int ControlloValoriOL()
     auto& m = im();
     if (m.StrategiaOL.Valore == 1)
         for (int i = 0; i < 16; ++i)
-            if (!inLimiti(m.CurvaOL[i].Valore, m.CurvaOL[i]))
+            if (!ammesso(m.CurvaOL[i]))
                 return i;
-    if (!inLimiti(m.PercentualeOL.Valore, m.PercentualeOL))
+    if (!ammesso(m.PercentualeOL))
         return 16;
     return -1;
 }
@@ -419,29 +423,29 @@ int ControlloValoriAnticipi(bool controlloD1, bool controlloD2, bool controlloMa
 {
     auto& m = im();
     if (controlloD1) {
-        if (!inLimiti(d1(2).Valore, d1(2)))
+        if (!ammesso(d1(2)))
             return 0;
-        if (!inLimiti(d1(3).Valore, d1(3)))
+        if (!ammesso(d1(3)))
             return 1;
     }
     int righe = 0;
     const int flag = int(d1(5).Valore);
     if (controlloD2 && VariatoreInterno() && (flag & 1)) {
         for (int k = 0; k < 16; ++k)
-            if (!inLimiti(m.D2[k].Valore, m.D2[k]))
+            if (!ammesso(m.D2[k]))
                 return 2;
         righe = 1;
         if (flag & 2) {
             righe = 8;
             for (int k = 16; k < 24; ++k)
-                if (!inLimiti(m.D2[k].Valore, m.D2[k]))
+                if (!ammesso(m.D2[k]))
                     return 3;
         }
     }
     if (controlloMappa && VariatoreInterno())
         for (int r = 0; r < righe; ++r)
             for (const auto& p : m.MappaAnticipo[r])
-                if (!inLimiti(p.Valore, p))
+                if (!ammesso(p))
                     return 4;
     return -1;
 }

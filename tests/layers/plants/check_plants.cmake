@@ -1,0 +1,33 @@
+# cmake -DBUILD=<build folder> -DTABLE=<plants' table> -P check_plants.cmake
+# Builds each plant's target and checks what became of it: a plant with an
+# expected diagnostic must fail, saying it (the compiler's or the linker's own
+# words, never a text rule's); one with none must build.
+file(STRINGS "${TABLE}" rows)
+set(failed 0)
+foreach(row IN LISTS rows)
+  string(FIND "${row}" "=" at)
+  string(SUBSTRING "${row}" 0 ${at} target)
+  math(EXPR from "${at} + 1")
+  string(SUBSTRING "${row}" ${from} -1 expected)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD}" --target ${target}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(expected STREQUAL "")
+    if(NOT result EQUAL 0)
+      message(SEND_ERROR "${target}: keeps to the link's face, yet does not build:\n${out}")
+      set(failed 1)
+    else()
+      message(STATUS "${target}: builds")
+    endif()
+  elseif(result EQUAL 0)
+    message(SEND_ERROR "${target}: builds and links, yet it breaches the link's core")
+    set(failed 1)
+  elseif(NOT out MATCHES "${expected}")
+    message(SEND_ERROR "${target}: fails, but not with \"${expected}\":\n${out}")
+    set(failed 1)
+  else()
+    message(STATUS "${target}: refused (${CMAKE_MATCH_0})")
+  endif()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "a planted breach of the link's core got through, or the plants' harness is broken")
+endif()
