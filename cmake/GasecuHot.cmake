@@ -14,16 +14,23 @@ set(GASECU_HOT_SOURCES
   src/shell/language.cpp
   src/shell/navigation.cpp
   sim/sim_ecu.cpp
-  sim/sim_flash.cpp
-  # the source checks: a regular expression over every source
-  tests/layers/layers_test.cpp
-  tests/layers/names_test.cpp
-  tests/layers/request_state_test.cpp
-  # its regular expressions too: the linker keeps one copy of each, which
-  # would otherwise be its unoptimised one
-  tests/layers/face_test.cpp)
+  sim/sim_flash.cpp)
 foreach(f IN LISTS GASECU_HOT_SOURCES)
   get_filename_component(d ${CMAKE_SOURCE_DIR}/${f} DIRECTORY)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/${f} DIRECTORY ${d} PROPERTIES COMPILE_OPTIONS -O1
                               SKIP_PRECOMPILE_HEADERS ON)
+endforeach()
+# The source checks (a regular expression over every source) optimised whole:
+# the linker keeps one copy of each regular expression's code, which would
+# otherwise be an unoptimised one. A source with options of its own is left out
+# of its target's unity build, and each of these instantiates the same regular
+# expressions' templates at -O1 again: as one unit, the target compiles in a
+# third of their time one by one.
+set(GASECU_HOT_TARGETS test_layers)
+foreach(t IN LISTS GASECU_HOT_TARGETS)
+  if(NOT TARGET ${t})
+    continue()
+  endif()
+  target_compile_options(${t} PRIVATE -O1)
+  set_target_properties(${t} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
 endforeach()

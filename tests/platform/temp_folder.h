@@ -2,6 +2,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <csignal>
@@ -17,10 +18,14 @@ struct TempFolder {
     {
         std::ofstream(p, std::ios::binary) << bytes;
     }
+    // read whole: a character at a time, an unoptimised build takes seconds
+    // over the shipped databases
     static std::string get(const std::filesystem::path& p)
     {
         std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return std::move(bytes).str();
     }
 };
 

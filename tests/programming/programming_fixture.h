@@ -58,6 +58,7 @@ protected:
     // The program started, the link up from the home menu's programming function.
     void collego(const char* tipo = "QKS")
     {
+        conteggi.clear();
         avvio(modello(tipo));
         if (HasFatalFailure())
             return;
@@ -73,14 +74,19 @@ protected:
             && PossoInviare();
     }
     void segno() { inizio = ecu->requests.size(); }
+    // The requests since segno() that start with prefisso. A wait asks at every
+    // event of a programming's thousands of frames, so each count goes on from
+    // where the last one of the same prefix stopped (until the next ECU).
     int richieste(const Bytes& prefisso) const
     {
-        int n = 0;
-        for (std::size_t i = inizio; i < ecu->requests.size(); ++i) {
-            const Bytes& b = ecu->requests[i];
-            n += b.size() >= prefisso.size() && std::equal(prefisso.begin(), prefisso.end(), b.begin());
+        Conteggio& c = conteggi[prefisso];
+        if (c.da != inizio || c.fino > ecu->requests.size())
+            c = {inizio, inizio, 0};
+        for (; c.fino < ecu->requests.size(); ++c.fino) {
+            const Bytes& b = ecu->requests[c.fino];
+            c.n += b.size() >= prefisso.size() && std::equal(prefisso.begin(), prefisso.end(), b.begin());
         }
-        return n;
+        return c.n;
     }
     std::filesystem::path dati(const QString& rel) const
     {
@@ -101,6 +107,13 @@ protected:
     sim::MemoriaEcu memoria;
     std::shared_ptr<sim::FlashState> flash;
     std::size_t inizio = 0;
+
+private:
+    struct Conteggio {
+        std::size_t da = 0, fino = 0; // the requests counted so far
+        int n = 0;
+    };
+    mutable std::map<Bytes, Conteggio> conteggi;
 };
 
 } // namespace gasecu::test

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# scripts/setup and scripts/run as a user calls them. apt-get and sudo are
-# replaced by recorders so that nothing is ever installed from here.
+# scripts/setup and scripts/run as a user calls them, and what scripts/test says
+# of a failed phase. apt-get and sudo are replaced by recorders so that nothing
+# is ever installed from here.
 set -uo pipefail
 src="${1:?source folder}"
 tmp="$(mktemp -d)"
@@ -70,6 +71,52 @@ for pair in "build" "demo"; do
   fi
   case "$c" in *" "*) fail "a $pair folder with a blank: $c" ;; esac
 done
+
+# The test command names the phase that failed, and the gcc check's own words
+# come out: a copy of it in a checkout of its own, with cmake, ctest and the
+# check replaced by stand-ins that fail where asked (FAIL).
+co="$tmp/checkout"
+mkdir -p "$co/scripts" "$tmp/test-build"
+cp "$src/scripts/test" "$co/scripts/test"
+cat >"$co/scripts/test-gcc" <<'STUB'
+#!/usr/bin/env bash
+if [ "$FAIL" = gcc ]; then echo "planted: a test source does not compile" >&2; exit 1; fi
+echo "g++: 1 test sources compile on their own"
+STUB
+cat >"$stubs/cmake" <<'STUB'
+#!/usr/bin/env bash
+if [ "$1" = --build ]; then [ "$FAIL" != build ] || { echo "planted: ninja stopped" >&2; exit 1; }
+else [ "$FAIL" != configure ] || { echo "planted: CMake Error" >&2; exit 1; }; fi
+STUB
+cat >"$stubs/ctest" <<'STUB'
+#!/usr/bin/env bash
+[ "$FAIL" != test ] || { echo "planted: 1 test failed"; exit 8; }
+STUB
+chmod +x "$stubs/cmake" "$stubs/ctest"
+all="configure build gcc test"
+# FAIL|phases|what the output must hold ("" for none: the command passes)
+while IFS='|' read -r which phases wanted; do
+  out="$(FAIL="$which" GASECU_TEST_PHASES="$phases" GASECU_TEST_BUILD="$tmp/test-build" PATH="$stubs:$PATH" \
+    bash "$co/scripts/test" 2>&1)"
+  status=$?
+  if [ -z "$wanted" ]; then
+    [ "$status" -eq 0 ] || fail "the test command failed with nothing failing: $out"
+    ! grep -q "phase failed" <<<"$out" || fail "the test command names a failed phase with nothing failing: $out"
+    continue
+  fi
+  [ "$status" -ne 0 ] || fail "the test command passed with its $which phase failing: $out"
+  grep -qF -- "$wanted" <<<"$out" || fail "with its $which phase failing ($phases), the test command does not say \"$wanted\": $out"
+  grep -q "planted" <<<"$out" || fail "the failed $which phase's own words are not shown: $out"
+done <<CASES
+|$all|
+configure|$all|the configure phase failed
+build|$all|the build phase failed
+test|$all|the test phase failed
+test|$all|$tmp/test-build/Testing/Temporary/LastTest.log
+gcc|$all|the gcc phase failed
+gcc|$all|$tmp/test-build-gcc/check.log
+gcc|gcc|the gcc phase failed
+CASES
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)" >&2

@@ -103,8 +103,19 @@ public:
         QElapsedTimer t;
         t.start();
         while (conto->rilasci == prima && t.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            attendoIlServer();
         conto->inAttesa = false;
+    }
+
+    // The events the program has, or else the next one the server sends, for
+    // at most a few milliseconds: a wait on the server sleeps instead of
+    // spinning on a processor the server and the other tests share.
+    static void attendoIlServer()
+    {
+        QTimer sveglia;
+        sveglia.setSingleShot(true);
+        sveglia.start(5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
     // Runs the program in virtual time until the condition holds. Once the
@@ -120,10 +131,12 @@ public:
         for (double v = 0; !condizione();) {
             if (t.elapsed() > reale || (v > virtuale && t.elapsed() > fuori))
                 return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (v <= virtuale) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
                 loop.advance(20);
                 v += 20;
+            } else {
+                attendoIlServer();
             }
         }
         // the keys already on their way arrive
