@@ -17,7 +17,9 @@
 #include "pages/savemap/save_map_continuations.h"
 
 #include <QDate>
+#include <algorithm>
 #include <set>
+#include <string_view>
 
 using namespace gasecu;
 using namespace gasecu::test;
@@ -54,10 +56,21 @@ struct Pagina : OsservatoreProgrammazione {
     std::vector<QString> testi;
     std::vector<EsitoProcesso> esiti;
     std::vector<int> continuazioni;
+    struct Rifiuto {
+        TipoProcesso tipo;
+        Bytes risposta;
+        bool inCorso; // the process still runs when it is told
+        bool operator==(const Rifiuto&) const = default;
+    };
+    std::vector<Rifiuto> cancellazioniRifiutate;
     int percento = -1;
     void testoStato(TipoProcesso, const QString& t) override { testi.push_back(t); }
     void avanzamento(TipoProcesso, int p, bool) override { percento = p; }
     void fine(TipoProcesso, EsitoProcesso e) override { esiti.push_back(e); }
+    void cancellazioneNonEseguita(TipoProcesso t, const Bytes& r) override
+    {
+        cancellazioniRifiutate.push_back({t, r, Programmazione.inCorso() && esiti.empty()});
+    }
     Seguito proseguoPagina(int p) override
     {
         continuazioni.push_back(p);
@@ -406,8 +419,19 @@ TEST(ProcessoProgrammazione, OgniProcessoSulFiloENellaFlash)
         StatoMenu.PagineModificate.fill(true);
         const AvvioProcesso a = b.parto(k.tipo, k.pagina, k.primo, k.secondo, k.cancellaErrori);
         ASSERT_TRUE(a.avviato) << a.messaggio.toStdString();
+        const char* ultimo = k.tipo == TipoProcesso::Caricatore || k.tipo == TipoProcesso::Mappa ? "SEGNALAZIONE_70"
+                           : k.tipo == TipoProcesso::MappaAvvio                                   ? nullptr
+                                                                                                  : "SEGNALAZIONE_76";
+        if (ultimo && std::string_view(ultimo) == "SEGNALAZIONE_70") {
+            // the ECU restarts first: completion is told once the new link is up
+            ASSERT_TRUE(b.loop.runUntil([] { return RiaggancioInCorso(); }, 300000));
+            ASSERT_FALSE(b.pagina.testi.empty());
+            EXPECT_EQ(b.pagina.testi.back().toStdString(), b.testo("SEGNALAZIONE_76").toStdString());
+            EXPECT_EQ(std::count(b.pagina.testi.begin(), b.pagina.testi.end(), b.testo(ultimo)), 0);
+        }
         ASSERT_TRUE(b.finito());
         EXPECT_EQ(b.pagina.esiti, std::vector<EsitoProcesso>{EsitoProcesso::Completato});
+        EXPECT_TRUE(b.pagina.cancellazioniRifiutate.empty());
         confronto(b.richiesteProcesso(), k.catena(b).r);
         EXPECT_TRUE(b.flash->flash == k.flash(b));
         EXPECT_EQ(CodiceRichiesta, k.codiceFinale);
@@ -425,9 +449,6 @@ TEST(ProcessoProgrammazione, OgniProcessoSulFiloENellaFlash)
         EXPECT_EQ(fs::exists(diagnosi), k.tipo != TipoProcesso::SalvaMappa);
         EXPECT_EQ(b.flash->security.resets, k.tipo == TipoProcesso::Caricatore ? 0 : 1);
         ASSERT_FALSE(b.pagina.testi.empty());
-        const char* ultimo = k.tipo == TipoProcesso::Caricatore || k.tipo == TipoProcesso::Mappa ? "SEGNALAZIONE_70"
-                           : k.tipo == TipoProcesso::MappaAvvio                                   ? nullptr
-                                                                                                  : "SEGNALAZIONE_76";
         const QString finale = ultimo ? b.testo(ultimo)
                                       : LeggoTestoLingua(QStringLiteral("InizioTunnel"), QStringLiteral("SEGNALAZIONE.14"));
         EXPECT_EQ(b.pagina.testi.back(), finale);
@@ -1088,6 +1109,10 @@ TEST(ProcessoProgrammazione, IlRifiutoDellaCancellazioneValeSoloPerIlSuoProcesso
     b.flash->overrides.push_back({{0x31, 0x02}, 1, Bytes{0x71, 0x02, 0x01}});
     b.flash->overrides.push_back({{0x31, 0x02}, 2, std::nullopt});
     ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
+    ASSERT_TRUE(b.loop.runUntil([&] { return !b.pagina.cancellazioniRifiutate.empty(); }, 300000)) << "the refusal told";
+    EXPECT_EQ(b.pagina.cancellazioniRifiutate,
+              (std::vector<decltype(b.pagina)::Rifiuto>{{TipoProcesso::Mappa, Bytes{0x71, 0x02, 0x01}, true}}))
+        << "told at the answer, before the step's time-out ends the process";
     ASSERT_TRUE(b.loop.runUntil([&] { return !b.pagina.continuazioni.empty(); }, 300000)) << "the refused erase's stop";
     EXPECT_TRUE(Programmazione.cancellazioneRifiutata());
     EXPECT_EQ(Programmazione.rispostaCancellazioneRifiutata(), (Bytes{0x71, 0x02, 0x01}));
@@ -1099,6 +1124,7 @@ TEST(ProcessoProgrammazione, IlRifiutoDellaCancellazioneValeSoloPerIlSuoProcesso
     ASSERT_TRUE(b.loop.runUntil([&] { return !b.pagina.continuazioni.empty(); }, 300000)) << "the silence's stop";
     EXPECT_FALSE(Programmazione.cancellazioneRifiutata());
     EXPECT_TRUE(Programmazione.rispostaCancellazioneRifiutata().empty());
+    EXPECT_EQ(b.pagina.cancellazioniRifiutate.size(), 1u) << "a silent erase is no refusal";
 }
 
 namespace {

@@ -503,13 +503,14 @@ TEST_F(PaginaGiri, IlRiquadroParametriRifiutaICampiFuoriCampoEScriveQuelliBuoni)
 // though its field's range has no 0, and a list whose entries do not hold the
 // value read (the open-window share at 0x8000 or past its edges, a list the
 // page even hides for the RPM signal) keeps it; an entry the fitter chooses is
-// written.
+// written; one chosen and cancelled is not.
 struct CasoRiquadroGiri {
     const char* nome;
     std::map<int, int> parole; // C8 field -> the word the ECU sends
     void (*modifico)(T_Giri*);  // the fitter's one edit
     int campo;                  // its field
     int parola;                 // the word the field then carries
+    int sorgente = -1;          // the source byte the ECU sends, -1: as the fixture has it
 };
 
 // Typed as the fitter types: the box's text replaced.
@@ -536,6 +537,8 @@ TEST_P(RiquadroGiri, OgniParolaNonToccataTornaComeLetta)
     primaDiAprire = [this, &k, pos] {
         for (auto [campo, parola] : k.parole)
             ASSERT_TRUE(memoria.impostoByte(0xC8, pos(campo), {std::uint8_t(parola & 0xFF), std::uint8_t(parola >> 8)}));
+        if (k.sorgente >= 0)
+            ASSERT_TRUE(memoria.impostoByte(0xC8, 1, {std::uint8_t(k.sorgente)}));
     };
     apro();
     if (HasFatalFailure())
@@ -571,7 +574,21 @@ INSTANTIATE_TEST_SUITE_P(
                                            QTest::keyClick(p->PercSafTON, Qt::Key_Down);
                                            QTest::keyClick(p->PercSafTON, Qt::Key_Down);
                                        },
-                                       11, 2}),
+                                       11, 2},
+                      // the coil's open-window share chosen, the box cancelled and opened again: the
+                      // list shows the word read again, and only the typed time-out goes out
+                      CasoRiquadroGiri{"FinestraSceltaEAnnullata", Tutte8000,
+                                       [](T_Giri* p) {
+                                           ASSERT_TRUE(p->PercWinTON->isVisible());
+                                           p->PercWinTON->setFocus();
+                                           QTest::keyClick(p->PercWinTON, Qt::Key_Down);
+                                           p->TastoEsciGiri[2]->click();
+                                           ASSERT_FALSE(p->BoxTGiri[2]->isVisible());
+                                           p->Avanzate->click();
+                                           ASSERT_TRUE(p->BoxTGiri[2]->isVisible());
+                                           Scrivo<1>(p);
+                                       },
+                                       6, 2000, 2}),
     [](const auto& i) { return std::string(i.param.nome); });
 
 TEST_F(PaginaGiri, UnRifiutoDellaScritturaDiChiusuraFinisceLaProceduraGuidata)

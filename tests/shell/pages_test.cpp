@@ -42,6 +42,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <vector>
 
 namespace gasecu::test {
 namespace {
@@ -434,19 +435,28 @@ TEST_F(Pagine, UnCampoDiStatoMostraIlTestoInteroSuDueRighe)
     int perRiga = 1;
     while (fm.horizontalAdvance(ripetuta(perRiga + 1)) < campo->contentsRect().width() - fm.horizontalAdvance(QLatin1Char('x')))
         ++perRiga;
-    const struct {
-        const char* nome;
-        int parole;
+    struct Caso {
+        QString nome;
+        QString testo;
         int righe;
         bool intero;
-    } casi[] = {
-        {"one line", perRiga - 1, 1, true},
-        {"two lines", perRiga + 2, 2, true},
-        {"three lines", 3 * perRiga + 2, 2, false},
     };
+    std::vector<Caso> casi{
+        {"one line", ripetuta(perRiga - 1), 1, true},
+        {"two lines", ripetuta(perRiga + 2), 2, true},
+        {"three lines", ripetuta(3 * perRiga + 2), 2, false},
+    };
+    // A longer text whose second line is the first word grown a letter at a
+    // time: at some length the words of that line fill it so tightly that the
+    // ellipsis after them no longer fits, and a word goes.
+    for (int n = 2; n < 2 + fm.horizontalAdvance(ripetuta(2)) / std::max(fm.horizontalAdvance(QLatin1Char('i')), 1); ++n) {
+        QStringList l = ripetuta(3 * perRiga + 2).split(QLatin1Char(' '));
+        l[perRiga] += QString(n, QLatin1Char('i'));
+        casi.push_back({QStringLiteral("a tight last line, %1 letters more").arg(n), l.join(QLatin1Char(' ')), 2, false});
+    }
     for (const auto& c : casi) {
-        SCOPED_TRACE(c.nome);
-        const QString testo = ripetuta(c.parole);
+        SCOPED_TRACE(c.nome.toStdString());
+        const QString& testo = c.testo;
         f.scrivoStato(FinestraPrincipale::Campo::Segnalazione, testo);
         EXPECT_EQ(f.testoStato(FinestraPrincipale::Campo::Segnalazione), testo);
         const QStringList righe = campo->text().split(QLatin1Char('\n'));

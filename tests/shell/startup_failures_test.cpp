@@ -459,17 +459,20 @@ TEST_F(AvvioFallito, ALockThatIsNoFileIsToldWithWhatStandsThere)
 // more, as on a disk with some kilobytes left): the window has its texts from
 // the shipped files in the language the start chose, and the box says, in
 // that language, which file could not be copied and why. The next start with
-// room copies it without a word.
+// room copies it without a word. Settings naming a language neither kept nor
+// shipped give the shipped fall-back's texts.
 TEST_F(AvvioFallito, AFirstStartWithoutRoomHasItsTextsAndSaysWhatItCouldNotCopy)
 {
     struct Caso {
         const char* nome;
         QLocale locale;
         const char* lingua;
+        const char* impostata = nullptr; // the settings' language, none: no settings file
     };
     const Caso casi[] = {
         {"an English system", QLocale(QLocale::German, QLocale::Germany), "ENGLISH"},
         {"an Italian system", QLocale(QLocale::Italian, QLocale::Italy), "ITALIANO"},
+        {"a language nowhere", QLocale(QLocale::Italian, QLocale::Italy), "ENGLISH", "KLINGON"},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
@@ -479,6 +482,10 @@ TEST_F(AvvioFallito, AFirstStartWithoutRoomHasItsTextsAndSaysWhatItCouldNotCopy)
         OpzioniAvvio o;
         o.cartellaDati = cartella / c.nome / "dati";
         o.cartellaSpedita = cartellaDatiSorgente();
+        if (c.impostata) {
+            fs::create_directories(o.cartellaDati);
+            TempFolder::put(o.cartellaDati / "CORVANEQKD.INI", std::string("[IMPOSTAZIONI]\r\nLingua=") + c.impostata + "\r\n");
+        }
         QStringList testiFinestra;
         o.aproFinestraPrincipale = [&] {
             testiFinestra << LeggoTestoLingua("MDISEQF", "CAPTION") << LeggoTestoLingua("TASTI", "ESCI")
