@@ -79,7 +79,7 @@ protected:
         auto* pagina = dynamic_cast<P*>(RegistroPagine::istanza().pagina(p));
         EXPECT_NE(pagina, nullptr);
         if (pagina) {
-            EXPECT_TRUE(loop.runUntil([pagina] { return fermo() && pagina->isEnabled() && CodaScrittura.Indice == -1; },
+            EXPECT_TRUE(loop.runUntil([pagina] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Scrittura) == -1; },
                                       8000));
         }
         return pagina;

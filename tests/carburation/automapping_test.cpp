@@ -108,7 +108,7 @@ protected:
             letture.metto({0x21, lid}, codicetps::Lettura);
         letture.chiudo();
         AvvioLista();
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo() && CodaScrittura.Indice == -1; }, 5000));
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo() && IndiceLista(Lista::Scrittura) == -1; }, 5000));
         ASSERT_NE(tps::M().Valore, 0) << "D0 was read";
         // The live sample as the idle-group blocks fill it: an idling engine,
         // the ECU in its mapping state, on gas feed.

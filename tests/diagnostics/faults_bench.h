@@ -123,7 +123,7 @@ struct BancoErrori : BancoCollegamento {
     {
         return loop.runUntil(
             [] {
-                return prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1 && ListaLettura.Indice == -1
+                return prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1 && IndiceLista(Lista::Lettura) == -1
                     && PossoInviare() && CollegamentoAttivo();
             },
             ms);

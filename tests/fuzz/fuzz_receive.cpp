@@ -326,17 +326,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int inCoda = (stato >> 1) & 3;
         if (inCoda > 0) {
             for (int v = 0; v < inCoda; ++v) {
-                CodaScrittura.Messaggio[std::size_t(v + 1)] = CreoTrama({0x3B, std::uint8_t(0xB5 + v), 0x00});
-                CodaScrittura.Codice[std::size_t(v + 1)] = 235 + v;
-                CodaScrittura.Timeout[std::size_t(v + 1)] = 2000;
+                prova::CodaScrittura().Messaggio[std::size_t(v + 1)] = CreoTrama({0x3B, std::uint8_t(0xB5 + v), 0x00});
+                prova::CodaScrittura().Codice[std::size_t(v + 1)] = 235 + v;
+                prova::CodaScrittura().Timeout[std::size_t(v + 1)] = 2000;
             }
-            CodaScrittura.Indice = 0;
+            prova::CodaScrittura().Indice = 0;
         }
         if (stato & 8) {
-            ListaLettura.Messaggio[0] = CreoTrama({0x21, 0xB5});
-            ListaLettura.Codice[0] = CodiceRichiesta;
-            ListaLettura.Timeout[0] = 2000;
-            ListaLettura.Indice = 0;
+            prova::ListaLettura().Messaggio[0] = CreoTrama({0x21, 0xB5});
+            prova::ListaLettura().Codice[0] = CodiceRichiesta;
+            prova::ListaLettura().Timeout[0] = 2000;
+            prova::ListaLettura().Indice = 0;
         }
         StatoProceduraGuidata.ProceduraGuidata = (stato & 16) != 0;
         if (stato & 64)

@@ -113,7 +113,7 @@ protected:
         prova::Stato().IdentificazioneInAttesa = false;
         prova::Stato().Tentativi = 0;
         prova::ListaCiclica() = {};
-        ListaLettura = ListaRichieste{};
+        prova::ListaLettura() = ListaRichieste{};
         Parametri5Baud = {};
         ParametriNXQ = {};
         for (int i = 0; i < 4; ++i)

@@ -450,7 +450,7 @@ TEST_F(PaginaHomeTest, LaFunzioneAvviaIlCollegamentoConTesterPresentOgni100ms)
     tasto(Qt::Key_F2);
     EXPECT_EQ(prova::ListaCiclica().Intervallo, 100);
     EXPECT_EQ(prova::ListaCiclica().Timeout, 444);
-    EXPECT_EQ(ListaLettura.Indice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Lettura), -1);
     EXPECT_EQ(Tentativi(), 0);
     EXPECT_FALSE(s.mappeLette());
     ASSERT_TRUE(prova::InvioMessaggio());

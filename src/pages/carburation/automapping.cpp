@@ -48,8 +48,8 @@ std::filesystem::path fileLog()
     return CartellaProgramma / NomeFileAutomappatura.toStdString();
 }
 
-void voce(int i, const Bytes& m, int codice) { CodaRichieste(CodaScrittura, i).metto(m, codice); }
-void avvioCoda(int fine, int intervallo) { CodaRichieste(CodaScrittura, fine).avvio(intervallo); }
+void voce(int i, const Bytes& m, int codice) { CodaRichieste(Lista::Scrittura, i).metto(m, codice); }
+void avvioCoda(int fine, int intervallo) { CodaRichieste(Lista::Scrittura, fine).avvio(intervallo); }
 void unoSolo(const Bytes& m, int codice) { PreparoMessaggio(m, codice, TipoRichiesta::Rapida); }
 
 std::uint8_t byte(double v) { return std::uint8_t(int(v) & 0xFF); }
@@ -208,7 +208,7 @@ Seguito Automappatura::passo()
     if (sAlim == 0) {
         // Neither entry a pass queues is left to be sent again.
         CodaRichieste().chiudo();
-        CodaRichieste(CodaScrittura, 1).chiudo();
+        CodaRichieste(Lista::Scrittura, 1).chiudo();
         SvuotoLista();
         // the live block's handler has stopped the time-out and frees the send tick
         return Seguito::Dimentico().poi([this] { termino(true); });

@@ -297,7 +297,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
 
     const bool my = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed() == QLatin1String("MY");
     ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::DatiVivo)), CreoTrama(my ? RichiestaLettura(idlocale::StatoCE) : RichiestaLettura(idlocale::StatoA7))}, TipoRichiesta::Interrogazione);
-    SvuotoLista(ListaLettura);
+    SvuotoLista(Lista::Lettura);
 
     CodaRichieste letture;
     for (int p = 0; p < 2; ++p)
@@ -323,7 +323,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     } else {
         // An ECU without probes, or no ECU at all (a map file, a lost link): nothing
         // to read, and nothing stale sent in its place.
-        CodaScrittura.Indice = -1;
+        FineLista(Lista::Scrittura);
         letto_ = true;
     }
 }

@@ -205,7 +205,7 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
         ScrivoValoreCanale(c, QStringLiteral("-1"), 1);
 
     SvuotoCodaScrittura();
-    ListaLettura.Indice = 0;
+    PosizionoLista(Lista::Lettura, 0);
     CreoTimerRichiestaOBD();
     AvvioOBDLive(0);
     // A damaged EOBD database gives no value at all: the panel says why now,
@@ -242,8 +242,8 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
     }
     dispongo();
 
-    if (ListaLettura.Indice != -1 && !ListaLettura.Messaggio[0].empty())
-        PreparoMessaggio(ListaLettura.Messaggio[0], ListaLettura.Codice[0], ListaLettura.Timeout[0],
+    if (IndiceLista(Lista::Lettura) != -1 && !VoceInLista(Lista::Lettura, 0).Messaggio.empty())
+        PreparoMessaggio(VoceInLista(Lista::Lettura, 0).Messaggio, VoceInLista(Lista::Lettura, 0).Codice, VoceInLista(Lista::Lettura, 0).Timeout,
                          IntervalloDi(TipoRichiesta::Richiesta));
 }
 
