@@ -525,7 +525,7 @@ Seguito ControlloDiagnostica::rispostaContesto(const Bytes& dati)
         }
     }
     if (!fine)
-        return chiedoContesto(indiceReport_, cd::ContestoReport, Parametri5Baud.Tempo_TP);
+        return chiedoContesto(indiceReport_, cd::ContestoReport, Parametri5Baud().Tempo_TP);
     return Seguito::Fine().poi([this] {
         FineLista(Lista::Lettura);
         vista_->abilitoPagina(true);

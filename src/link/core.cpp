@@ -28,6 +28,7 @@ RichiestaSingolaT& RichiestaSingola() { return gasecu::RichiestaSingola; }
 ListaCiclicaT& ListaCiclica() { return gasecu::ListaCiclica; }
 ListaRichieste& ListaLettura() { return gasecu::ListaLettura; }
 ListaRichieste& CodaScrittura() { return gasecu::CodaScrittura; }
+Parametri5BaudT& Parametri5Baud() { return gasecu::parametri5Baud; }
 RiletturaDopoCadutaT& RiletturaDopoCaduta() { return gasecu::rilettura; }
 void ImpostoCodice(int codice) { gasecu::codiceInCorso = codice; }
 Timer* TimeoutInCorso() { return gasecu::TimeoutInCorso(); }

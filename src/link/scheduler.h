@@ -38,9 +38,17 @@ struct Parametri5BaudT {
     float MsgSuccessivi = 0; // P3, seconds (the file holds milliseconds)
     std::int16_t TempoAcqDati = 150;
 };
-// What the link settings file holds, as the home page and the link settings
-// page read it and the live page's period sets it.
-inline Parametri5BaudT Parametri5Baud;
+// The link's settings: what the link settings file holds, as the home page
+// reads it (CaricoParametriCinqueBaud, link/link_settings.h), the session its
+// pause between messages and the live page its period. Read here; set by the
+// verbs below alone.
+const Parametri5BaudT& Parametri5Baud();
+// The link's settings become these.
+void ImpostoParametri5Baud(const Parametri5BaudT& parametri);
+// The pause between messages, P3 (MsgSuccessivi), in seconds.
+void ImpostoPausaMessaggi(float secondi);
+// The live data's acquisition period (TempoAcqDati), in ms.
+void ImpostoTempoAcquisizione(std::int16_t ms);
 
 // ---- The link's state, read ----
 
@@ -239,9 +247,12 @@ ListaRichieste CopiaLista(Lista lista);
 // goes again with the rest of its queue).
 void RimettoLista(Lista lista, const ListaRichieste& copia);
 
-// Calibration state read by the polling (owned by the calibration engines; kept
-// here so the scheduler does not depend on them).
-inline int ModoCalibrazione = 0;
+// The calibration the engines run, which the polling reads (set by the
+// calibration engines, kept here so the scheduler does not depend on them):
+// 4 and 5 a lambda probe's, while the polling holds on its first entry; 100
+// the automatic mapping; -1 (or 0, before any) none.
+int ModoCalibrazione();
+void ImpostoModoCalibrazione(int modo);
 
 // ---- The program's wiring ----
 

@@ -280,7 +280,7 @@ struct ScritturaPersa {
         const bool valori = p && m.size() >= 3 && s.richiesta.Codice == CodiceRichiesta
                             && p->scritturaDiValori(CodiceRichiesta);
         if (m.size() < 3 || m[0] != sid::WriteDataByLocalIdentifier || (ComandoDelProcedimento(m[1]) && !valori)
-            || s.richiesta.Codice != CodiceRichiesta || RiaggancioInCorso() || ModoCalibrazione > 0
+            || s.richiesta.Codice != CodiceRichiesta || RiaggancioInCorso() || ModoCalibrazione() > 0
             || !PaginaDiTaratura(CodicePagina)) {
             s.richiesta = {};
             return s;

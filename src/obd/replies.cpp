@@ -498,7 +498,7 @@ Seguito RispostaDE(const Bytes& r)
         MemorizzoElenco(r);
         if (codice == codiceobd::ParTipo)
             return DopoPausaP3([codice] {
-                return Seguito::Invio(RichiestaLettura(idlocale::StatoOBD), codice, Parametri5Baud.Tempo_TP);
+                return Seguito::Invio(RichiestaLettura(idlocale::StatoOBD), codice, Parametri5Baud().Tempo_TP);
             });
         return DopoPausaP3([] {
             return Seguito::Prossima(Lista::Lettura, Seguito::Fine().poi([] {
@@ -759,7 +759,7 @@ Seguito ScritturaE0()
     }
     if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParTipo)
         return Seguito::Prossima(Lista::Scrittura, Seguito::InvioStesso(RichiestaLettura(idlocale::ElencoPIDOBD),
-                                                                     Parametri5Baud.Tempo_TP));
+                                                                     Parametri5Baud().Tempo_TP));
     if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParUscita)
         return ChiusuraParOBD();
     return Seguito::Nessuno();

@@ -216,7 +216,7 @@ TEST_F(CentralinaDelProgramma, LaTaraturaSondaLambdaArrivaAllaFineSulMotoreDella
     const QString fine = testo("SEGNALAZIONI", "SEGNALAZIONE_39");
     ASSERT_TRUE(loop.runUntil([pagina, fine] { return pagina->Msg_Lambda->text() == fine; }, 40000))
         << pagina->Msg_Lambda->text().toStdString();
-    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(ModoCalibrazione(), -1);
     bool ok1 = false, ok2 = false;
     const double minimo = pagina->LambdaM[0]->text().toDouble(&ok1);
     const double massimo = pagina->LambdaM[1]->text().toDouble(&ok2);

@@ -148,8 +148,8 @@ TEST_F(PaginaTestAttuatori, LaPausaDopoAvvioEArrestoCorreSulCiclo)
     if (HasFatalFailure())
         return;
     struct P3 {
-        P3() { Parametri5Baud.MsgSuccessivi = 0.03f; }
-        ~P3() { Parametri5Baud.MsgSuccessivi = 0; }
+        P3() { ImpostoPausaMessaggi(0.03f); }
+        ~P3() { ImpostoPausaMessaggi(0); }
     } p3;
     const struct {
         int tasto;

@@ -144,8 +144,8 @@ TEST_F(PaginaCommutazione, LaPausaTraC3ED3CorreSulCicloENonNelGestore)
     MappeLette = true;
     // P3 of a link settings file that asks for one (the default is none)
     struct P3 {
-        P3() { Parametri5Baud.MsgSuccessivi = 0.03f; }
-        ~P3() { Parametri5Baud.MsgSuccessivi = 0; }
+        P3() { ImpostoPausaMessaggi(0.03f); }
+        ~P3() { ImpostoPausaMessaggi(0); }
     } p3;
     ecu->requests.clear();
     QTest::keyClick(home, Qt::Key_F5, Qt::ShiftModifier);
@@ -154,7 +154,7 @@ TEST_F(PaginaCommutazione, LaPausaTraC3ED3CorreSulCicloENonNelGestore)
     ASSERT_EQ(ecu->requests.size(), 1u);
     EXPECT_EQ(ecu->requests[0], (Bytes{0x21, 0xC3}));
     ASSERT_TRUE(loop.runUntil([] { return !PausaInCorso(); }, 2000));
-    EXPECT_EQ(loop.monotonicMicros() - inizio, std::llround(Parametri5Baud.MsgSuccessivi * 1e6));
+    EXPECT_EQ(loop.monotonicMicros() - inizio, std::llround(Parametri5Baud().MsgSuccessivi * 1e6));
     EXPECT_EQ(ecu->requests.size(), 1u) << "nothing was sent during the pause";
     ASSERT_TRUE(loop.runUntil([this] { return ecu->requests.size() >= 2; }, 2000));
     EXPECT_EQ(ecu->requests[1], (Bytes{0x21, 0xD3}));

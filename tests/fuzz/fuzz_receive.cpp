@@ -242,7 +242,7 @@ std::size_t InizioLinea(const std::uint8_t* data, std::size_t size)
 // kept within the input, its addresses a reply's (an echo's stay), its checksum right.
 void RiparoTrame(std::uint8_t* data, std::size_t size)
 {
-    const std::uint8_t ecu = Parametri5Baud.Code_adresse;
+    const std::uint8_t ecu = Parametri5Baud().Code_adresse;
     std::size_t p = InizioLinea(data, size);
     while (p + 4 <= size) {
         std::size_t n = data[p] & 0x7Fu;
@@ -293,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AzzeroConfigurazioneCentralina();
     StatoMenu = {};
     AzzeroProceduraGuidata();
-    Parametri5Baud = {};
+    ImpostoParametri5Baud({});
     AzzeroCodaMessaggi();
     Programmazione.azzero();
     if (size > Testata + 1 && (data[4] & 0x80) && (data[5] & 0x20))

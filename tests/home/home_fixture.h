@@ -114,7 +114,7 @@ protected:
         prova::Stato().Tentativi = 0;
         prova::ListaCiclica() = {};
         prova::ListaLettura() = ListaRichieste{};
-        Parametri5Baud = {};
+        ImpostoParametri5Baud({});
         ParametriNXQ = {};
         for (int i = 0; i < 4; ++i)
             ParametriNXQ.Voci[i].PortaCom = i + 1;

@@ -81,13 +81,13 @@ TEST(Scheduler, CyclicListWrapsAndHoldsDuringLambdaCalibration)
     for (int i = 0; i < 4; ++i)
         inviati.push_back(b.tick());
     EXPECT_EQ(inviati, (std::vector<Bytes>{{0x21, 0x20}, {0x21, 0x37}, {0x21, 0x20}, {0x21, 0x37}}));
-    ModoCalibrazione = 4;
+    ImpostoModoCalibrazione(4);
     prova::ListaCiclica().Indice = 0;
     inviati.clear();
     for (int i = 0; i < 3; ++i)
         inviati.push_back(b.tick());
     EXPECT_EQ(inviati, (std::vector<Bytes>(3, Bytes{0x21, 0x20})));
-    ModoCalibrazione = 0;
+    ImpostoModoCalibrazione(0);
     for (int i = 0; i < 6; ++i)
         prova::ListaCiclica().Messaggio[std::size_t(i)] = CreoTrama({0x21, std::uint8_t(i)});
     prova::ListaCiclica().Indice = 0;
@@ -380,10 +380,10 @@ TEST(Scheduler, BothLambdaCalibrationModesHoldThePolling)
         BancoScheduler b;
         prova::ListaCiclica().Messaggio[0] = CreoTrama({0x21, 0x20});
         prova::ListaCiclica().Messaggio[1] = CreoTrama({0x21, 0x37});
-        ModoCalibrazione = modo;
+        ImpostoModoCalibrazione(modo);
         EXPECT_EQ(b.tick(), (Bytes{0x21, 0x20}));
         EXPECT_EQ(b.tick(), (Bytes{0x21, 0x20}));
-        ModoCalibrazione = 0;
+        ImpostoModoCalibrazione(0);
     }
 }
 

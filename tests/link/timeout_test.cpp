@@ -40,7 +40,7 @@ TEST_P(TimeOut, FaCioCheDiceLaRichiesta)
 {
     const CasoTimeout& c = GetParam();
     BancoLinea b;
-    Parametri5Baud.Distanza_TP = std::int16_t(c.distanza);
+    prova::Parametri5Baud().Distanza_TP = std::int16_t(c.distanza);
     prova::Stato().Tentativi = c.tentativi;
     prova::Stato().AttesaSessione = c.attesaSessione;
     prova::Stato().CollegamentoAttivo = true;

@@ -269,7 +269,7 @@ TEST(AccessoSicurezza, KeyAndTesterIdentifierWaitP3AfterTheirAnswers)
         b.impostazione(QStringLiteral("5_BAUD"), QStringLiteral("MsgSuccessivi"), QString::number(p3));
         b.avvio();
         ASSERT_TRUE(b.connesso());
-        ASSERT_FLOAT_EQ(Parametri5Baud.MsgSuccessivi, float(p3) / 1000.0f) << "as the link read it";
+        ASSERT_FLOAT_EQ(Parametri5Baud().MsgSuccessivi, float(p3) / 1000.0f) << "as the link read it";
         const std::int64_t inizio = b.loop.monotonicMicros();
         CodicePagina = 21;
         prova::Stato().PossoInviare = false;

@@ -41,7 +41,7 @@ struct BancoSilenzioso : BancoCollegamento {
         CartellaProgramma = cartella.cartella;
         prova::Stato().CollegamentoAttivo = true;
         prova::AproPortaCollegamento(38400);
-        Parametri5Baud.MsgSuccessivi = 0;
+        ImpostoPausaMessaggi(0);
         RegistroGestoriOBD();
         AzzeroEdizione();
     }
@@ -490,7 +490,7 @@ TEST(RisposteOBD, CambioDiTipoConfermatoRileggeElencoEStato)
         prova::SmistoRisposta({0x7B, 0xE0});
         EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x21, 0xDE}}));
         EXPECT_EQ(CodiceRichiesta, 1405);
-        EXPECT_EQ(prova::TimeoutInCorso()->interval(), Parametri5Baud.Tempo_TP);
+        EXPECT_EQ(prova::TimeoutInCorso()->interval(), Parametri5Baud().Tempo_TP);
     }
     BancoSilenzioso b;
     TipoComOBD.Valore = 15;

@@ -114,7 +114,7 @@ struct BancoOBD : BancoCollegamento {
         EXPECT_TRUE(InizializzoTabellaPID(CartellaProgramma, QStringLiteral("EOBD.MDB")));
         avvio();
         EXPECT_TRUE(connesso());
-        Parametri5Baud.MsgSuccessivi = 0.02f;
+        ImpostoPausaMessaggi(0.02f);
         RegistroGestoriOBD();
         line.clearRecords();
     }

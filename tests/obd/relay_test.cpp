@@ -448,7 +448,7 @@ TEST(RelayOBD, IlP3FraLeLettureNonFermaIlCiclo)
         b.car.supporto({0x05, 0x0C, 0x0F});
         b.car.elenco = {0x0C, 0x05};
         b.car.valori = {{0x0C, {0x1A, 0xF8}}, {0x05, {0x50}}};
-        Parametri5Baud.MsgSuccessivi = 0.05f;
+        ImpostoPausaMessaggi(0.05f);
         SondaDelCiclo sonda(b.loop);
         bool inPausa = false;
         c.avvio(b);

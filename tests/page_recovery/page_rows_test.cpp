@@ -156,7 +156,7 @@ TEST(RecuperoTimeoutPagine, EndedCalibrationKeepsItsRestoreWrites)
 TEST(RecuperoTimeoutPagine, ARestartThePageAskedForIsWaitedForUpToTheLimit)
 {
     BancoPagine b;
-    Parametri5Baud.Distanza_TP = 5000; // limit 3
+    prova::Parametri5Baud().Distanza_TP = 5000; // limit 3
     CodicePagina = 20;
     prova::Stato().Tentativi = 0;
     prova::RiaggancioVoluto(126);
@@ -307,7 +307,7 @@ TEST(RecuperoTimeoutPagine, OnlyATuningPagesValueWriteIsKeptForTheNextLink)
         Bytes richiesta;
         int codice;
         bool daCoda; // entry 0 of the write queue
-        int modo;    // ModoCalibrazione
+        int modo;    // ModoCalibrazione()
         bool tenuta;
     };
     const Caso casi[] = {
@@ -328,7 +328,7 @@ TEST(RecuperoTimeoutPagine, OnlyATuningPagesValueWriteIsKeptForTheNextLink)
         b.avvio();
         ASSERT_TRUE(b.connesso());
         CodicePagina = std::uint8_t(c.pagina);
-        ModoCalibrazione = c.modo;
+        ImpostoModoCalibrazione(c.modo);
         const bool seconda = c.codice == 422;
         if (c.daCoda) {
             const int v = seconda ? 1 : 0;
@@ -366,7 +366,7 @@ TEST(RecuperoTimeoutPagine, OnlyATuningPagesValueWriteIsKeptForTheNextLink)
             ASSERT_TRUE(b.loop.runUntil([&] { return !dellaPagina().empty(); }, 3000));
             EXPECT_EQ(dellaPagina().front(), c.richiesta);
         }
-        ModoCalibrazione = -1;
+        ImpostoModoCalibrazione(-1);
         CodicePagina = 0;
     }
 }

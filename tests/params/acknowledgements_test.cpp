@@ -114,7 +114,7 @@ TEST(WriteAcknowledgements, TheNextStepWaitsP3OnTheLoop)
     for (const Caso& k : casi) {
         SCOPED_TRACE(k.nome);
         BancoParametri b;
-        Parametri5Baud.MsgSuccessivi = 0.06f;
+        ImpostoPausaMessaggi(0.06f);
         CodicePagina = CodiceDi(k.pagina);
         b.lista(prova::CodaScrittura(), k.coda, k.codice);
         int battiti = 0;
@@ -142,6 +142,6 @@ TEST(WriteAcknowledgements, TheNextStepWaitsP3OnTheLoop)
         EXPECT_EQ(CodiceRichiesta, -1);
         EXPECT_TRUE(PossoInviare());
         EXPECT_FALSE(prova::TimeoutInCorso()->isEnabled());
-        Parametri5Baud.MsgSuccessivi = 0;
+        ImpostoPausaMessaggi(0);
     }
 }

@@ -24,7 +24,7 @@ struct BancoEcu : BancoParametri {
         for (const auto& r : richieste())
             if (!r.empty() && r[0] == 0x10)
                 sessione = true;
-        Parametri5Baud.MsgSuccessivi = 0.06f;
+        ImpostoPausaMessaggi(0.06f);
         RegistroGestoriParametri();
         line.clearRecords();
     }

@@ -215,7 +215,7 @@ struct BancoProgrammazione : BancoCollegamento {
         scrivo("MAPPA_SW.ULP", RigheMappaIntera(false));
         Programmazione.azzero();
         Programmazione.aggiungo(&pagina);
-        Parametri5Baud.MsgSuccessivi = 0.005f;
+        ImpostoPausaMessaggi(0.005f);
         avvio();
         EXPECT_TRUE(connesso());
     }
@@ -971,7 +971,7 @@ struct FineNelTempo : OsservatoreProgrammazione {
 void ImpostoP3(BancoProgrammazione& b, int ms)
 {
     b.impostazione(QStringLiteral("5_BAUD"), QStringLiteral("MsgSuccessivi"), QString::number(ms));
-    Parametri5Baud.MsgSuccessivi = float(ms) / 1000.0f;
+    ImpostoPausaMessaggi(float(ms) / 1000.0f);
 }
 
 } // namespace
@@ -1139,7 +1139,7 @@ TEST(ProcessoProgrammazione, IlRiavvioFinaleDuraFinoAlNuovoCollegamento)
         RiavvioAllaRipresa ripresa;
         Porta<ContinuazioneProcesso>::installo(&ripresa);
         if (k.distanzaZero)
-            Parametri5Baud.Distanza_TP = 0;
+            prova::Parametri5Baud().Distanza_TP = 0;
         ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
         ASSERT_TRUE(b.loop.runUntil([&] { return CodiceRichiesta == CodiceFase(TipoProcesso::Mappa, Fase::Reset); }, 300000));
         EXPECT_TRUE(Programmazione.riavvioFinale()) << "the reset in flight";

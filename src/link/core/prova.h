@@ -19,6 +19,8 @@ RichiestaSingolaT& RichiestaSingola();
 ListaCiclicaT& ListaCiclica();
 ListaRichieste& ListaLettura();
 ListaRichieste& CodaScrittura();
+// The link's settings, a field at a time.
+Parametri5BaudT& Parametri5Baud();
 RiletturaDopoCadutaT& RiletturaDopoCaduta();
 // The request in flight is for codice (as if the link had sent it).
 void ImpostoCodice(int codice);

@@ -113,7 +113,7 @@ void RileggoTempoAcqDati()
     const QString t =
         LeggoProfilo(FileCollegamento(), QStringLiteral("5_BAUD"), QStringLiteral("TempoAcqDati"), QStringLiteral("150"));
     const double v = std::nearbyint(ValoreIniziale(t));
-    Parametri5Baud.TempoAcqDati = std::int16_t(std::clamp(v, -32768.0, 32767.0));
+    ImpostoTempoAcquisizione(std::int16_t(std::clamp(v, -32768.0, 32767.0)));
 }
 
 } // namespace
@@ -215,7 +215,7 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
     ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::DatiVivo))}, TipoRichiesta::Vivo);
 
     AzzeroRegistrazione();
-    BufferGrafico.PuntiPerInvio = std::int16_t(PuntiPerInvioDaPeriodo(Parametri5Baud.TempoAcqDati));
+    BufferGrafico.PuntiPerInvio = std::int16_t(PuntiPerInvioDaPeriodo(Parametri5Baud().TempoAcqDati));
     BufferRegistrazione.StatoRegistrazione = RegistrazioneFerma;
     BufferRegistrazione.IndiceRegistrazione = -1;
 
