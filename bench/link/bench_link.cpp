@@ -52,13 +52,13 @@ int main(int argc, char** argv)
     servizi().loop = &loop;
     servizi().creoPorta = [] { return createQtSerialPort(); };
     ScrivoProfilo(CartellaProgramma / "CORVANEQKD.INI", "SERIALE", "PORTA", QString::fromStdString(ecu.porta()));
-    Parametri5Baud = {};
-    Parametri5Baud.Distanza_TP = static_cast<std::int16_t>(distanza);
+    ImpostoParametri5Baud({});
+    prova::Parametri5Baud().Distanza_TP = static_cast<std::int16_t>(distanza);
     AzzeroStatoCollegamento();
     CollegoSottosistemi(); // the program's own wiring: handlers, ports, timers
     prova::ListaCiclica().Messaggio[0] = CreoTrama({0x3E});
     prova::ListaCiclica().Intervallo = distanza;
-    prova::ListaCiclica().Timeout = Parametri5Baud.Tempo_TP;
+    prova::ListaCiclica().Timeout = Parametri5Baud().Tempo_TP;
     prova::ListaCiclica().Indice = 0;
     prova::Stato().PossoInviare = true;
     prova::InvioMessaggio()->restart(50);

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     if (!programma.avviato())
         return 1;
     ScrivoProfilo(FileCollegamento(), "5_BAUD", "TempoAcqDati", QString::number(periodo));
-    LeggoParametriCinqueBaud(Parametri5Baud, false);
+    CaricoParametriCinqueBaud(false);
 
     // The diagnostics function starts the link, its third option opens the page.
     if (!programma.collego())

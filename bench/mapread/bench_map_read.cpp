@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     });
 
     const double byteMs = double(SimulatedLine::byteMicros(int(prova::Stato().VelocitaLavoro))) / 1000.0;
-    const double p3 = Parametri5Baud.MsgSuccessivi;
+    const double p3 = Parametri5Baud().MsgSuccessivi;
     // The same exchanges by a bare tester on a pseudo-terminal of its own.
     auto rispostaFinta = [](const Bytes&) {
         Bytes r(2 + 100, 0);

@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     bench::ProgrammaBench programma(pty->slavePath, {{"SERIALE", "BAUDRATE", "38400"}});
     if (!programma.avviato() || !programma.collego())
         return 1;
-    const double p3 = Parametri5Baud.MsgSuccessivi;
+    const double p3 = Parametri5Baud().MsgSuccessivi;
     std::printf("connected at %.0f baud, P3 %.0f ms, %d data bytes a line, %u map bytes\n",
                 prova::Stato().VelocitaLavoro, p3 * 1000, perRiga, byteMappa);
 

@@ -52,7 +52,7 @@ const std::vector<AzzeramentoProprietario>& AzzeramentiProprietari()
         {"AzzeroCopiePrecedenti", AzzeroCopiePrecedenti}, // previous identification
         {"AzzeroStatoCollegamento", AzzeroStatoCollegamento}, // link state and request tables
         {"RipetizioniRisultati", [] { RipetizioniRisultati = 0; }}, // no routine result asked again
-        {"ModoCalibrazione", [] { ModoCalibrazione = -1; }},
+        {"ModoCalibrazione", [] { ImpostoModoCalibrazione(-1); }},
         {"CodicePagina", [] { CodicePagina = CodiceDi(Pagina::SeqFasato); }},
         {"ConfigurazioneCentralina", [] { ConfigurazioneCentralina.Supportata = true; }},
         {"AzzeroStatoMenu", AzzeroStatoMenu}, // no function or option chosen, no page changed

@@ -55,8 +55,8 @@ Seguito liberoRichiesta()
 {
     return Seguito::Fine().poi([] {
         CursoreAttesa(false);
-        ListaLettura.Indice = -1;
-        CodaScrittura.Indice = -1;
+        FineLista(Lista::Lettura);
+        FineLista(Lista::Scrittura);
     });
 }
 
@@ -163,10 +163,10 @@ void ControlloDiagnostica::apro(VistaErrori& vista)
     vista.mostroControllo(ControlloErrori::Calibrazione, !senzaTaratura);
     abilitoControllo(ControlloErrori::Calibrazione, calibrazioneAbilitata());
 
-    CodaScrittura = ListaRichieste{};
+    AzzeroLista(Lista::Scrittura);
     ImpostoListaCiclica({CreoTrama({sid::TesterPresent})}, TipoRichiesta::Diagnosi);
-    ListaLettura = ListaRichieste{};
-    CodaRichieste(ListaLettura).metto(RichiestaC5, cd::Lettura).metto(RichiestaLista, cd::Lettura).avvio();
+    AzzeroLista(Lista::Lettura);
+    CodaRichieste(Lista::Lettura).metto(RichiestaC5, cd::Lettura).metto(RichiestaLista, cd::Lettura).avvio();
 }
 
 void ControlloDiagnostica::esco()
@@ -227,7 +227,7 @@ void ControlloDiagnostica::rileggo()
     modoReport_ = false;
     report_.abbandono();
     // The fault codes again; C5 is read once, at entry.
-    AvvioListaDa(ListaLettura, 1);
+    AvvioListaDa(Lista::Lettura, 1);
 }
 
 void ControlloDiagnostica::report()
@@ -241,7 +241,7 @@ void ControlloDiagnostica::report()
     report_.abbandono();
     CreoCartella(CartellaReport());
     // The fault codes again; C5 is read once, at entry.
-    AvvioListaDa(ListaLettura, 1);
+    AvvioListaDa(Lista::Lettura, 1);
 }
 
 void ControlloDiagnostica::cancello()
@@ -267,8 +267,8 @@ void ControlloDiagnostica::bloccoDiagnosi()
             NomeMostratoCentralina())))
         return;
     // No later time-out may start the page's read list again.
-    SvuotoLista(ListaLettura);
-    CodaScrittura = ListaRichieste{};
+    SvuotoLista(Lista::Lettura);
+    AzzeroLista(Lista::Scrittura);
     CodaRichieste()
         .metto(RichiestaLista, cd::Blocco)
         .metto(RichiestaSeme, cd::Seme)
@@ -379,7 +379,7 @@ Seguito ControlloDiagnostica::fineCatena(bool pagina)
 {
     return Seguito::Fine().poi([this, pagina] {
         fuocoAllaGriglia_ = true;
-        ListaLettura.Indice = -1;
+        FineLista(Lista::Lettura);
         if (pagina && vista_)
             vista_->abilitoPagina(true);
         CursoreAttesa(false);
@@ -391,7 +391,7 @@ Seguito ControlloDiagnostica::fineBlocco()
 {
     return Seguito::Fine().poi([this] {
         CursoreAttesa(false);
-        CodaScrittura.Indice = -1;
+        FineLista(Lista::Scrittura);
         if (vista_)
             vista_->abilitoPagina(true);
     });
@@ -449,7 +449,7 @@ Seguito ControlloDiagnostica::rispostaLista(const Bytes& dati)
         return Seguito::DopoP3(dopoPausa(codice, [this] {
             if (!aperta())
                 return liberoRichiesta();
-            return Seguito::Prossima(CodaScrittura, fineBlocco());
+            return Seguito::Prossima(Lista::Scrittura, fineBlocco());
         }));
     }
 
@@ -525,9 +525,9 @@ Seguito ControlloDiagnostica::rispostaContesto(const Bytes& dati)
         }
     }
     if (!fine)
-        return chiedoContesto(indiceReport_, cd::ContestoReport, Parametri5Baud.Tempo_TP);
+        return chiedoContesto(indiceReport_, cd::ContestoReport, Parametri5Baud().Tempo_TP);
     return Seguito::Fine().poi([this] {
-        ListaLettura.Indice = -1;
+        FineLista(Lista::Lettura);
         vista_->abilitoPagina(true);
         CursoreAttesa(false);
         if (modoReport_)
@@ -560,7 +560,7 @@ Seguito ControlloDiagnostica::rispostaCancellazione(const Bytes& dati)
     return Seguito::DopoP3(dopoPausa(codice, [this] {
         if (!aperta())
             return liberoRichiesta();
-        return Seguito::Prossima(CodaScrittura, fineBlocco().poi([this] {
+        return Seguito::Prossima(Lista::Scrittura, fineBlocco().poi([this] {
             ScrivoStato(Campo::SegnalazioneDiagnosi,
                         LeggoTestoLingua(QStringLiteral("MDISEQF"), QStringLiteral("SEGNALAZIONEDIAGNOSI.3")));
             ColoroStato(Campo::SegnalazioneDiagnosi, ColoreNero, ColoreGiallo);

@@ -385,7 +385,7 @@ void SeqFasato::carico()
                       + VersioneProgramma() + u' ');
 
     s.leggoParametriCinqueBaud();
-    SvuotoLista(ListaLettura);
+    SvuotoLista(Lista::Lettura);
 
     // TesterPresent keeps the link alive while the home page is shown; what
     // the page closed before it left, the link ends as this polling begins.
@@ -820,7 +820,7 @@ void SeqFasato::PreparoOpzioniFunzione(int f)
 void SeqFasato::avvioCollegamento(TipoRichiesta presenza, bool azzeroMappe)
 {
     collegamentoChiesto = true;
-    ListaLettura.Indice = -1;
+    FineLista(Lista::Lettura);
     ImpostoListaCiclica({CreoTrama(Bytes{sid::TesterPresent})}, presenza);
     AzzeroTentativi();
     if (azzeroMappe)
@@ -994,7 +994,7 @@ void SeqFasato::clickOpzione(int n)
         if (collegato) {
             s.mostroPagina(*pagina);
         } else {
-            CodaRichieste(ListaLettura).chiudo();
+            CodaRichieste(Lista::Lettura).chiudo();
             avvioCollegamento(TipoRichiesta::Presenza, false);
             attendoCentralina(f, n);
         }
@@ -1419,7 +1419,7 @@ void MostroLogoHome()
 
 void AbbandonoLetturaMappaHome()
 {
-    CodaScrittura.Indice = -1;
+    FineLista(Lista::Scrittura);
     StatoMenu.OpzioneCorrente = -1;
     RegistroPagine::istanza().scarico(Pagina::LeggoOwl);
     if (SeqFasato* p = paginaCaricata) {

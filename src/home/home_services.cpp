@@ -81,7 +81,7 @@ void ServiziHome::avvioProceduraGuidata()
 
 void ServiziHome::leggoParametriCinqueBaud()
 {
-    LeggoParametriCinqueBaud(Parametri5Baud, false);
+    CaricoParametriCinqueBaud(false);
     // Told once for each damage found, not at every return to the home page.
     static QString detto;
     const QString danno = DannoFileCollegamento();

@@ -48,7 +48,7 @@ public:
     // ProceduraGuidata True, PassoCorrente 0, first page of the guided set-up.
     virtual void avvioProceduraGuidata();
 
-    // Link settings file into Parametri5Baud (without the inter-message pause).
+    // Link settings file into the link's settings (without the inter-message pause).
     virtual void leggoParametriCinqueBaud();
 
     // Program end: trace closed, home page and main window unloaded.

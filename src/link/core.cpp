@@ -12,6 +12,7 @@
 #include "link/core/frames.inc"
 #include "link/core/receiver.inc"
 #include "link/core/scheduler.inc"
+#include "link/core/lists.inc"
 #include "link/core/timeout.inc"
 #include "link/core/init.inc"
 #include "link/core/baud.inc"
@@ -25,6 +26,9 @@ namespace gasecu::prova {
 StatoCollegamentoT& Stato() { return gasecu::StatoCollegamento; }
 RichiestaSingolaT& RichiestaSingola() { return gasecu::RichiestaSingola; }
 ListaCiclicaT& ListaCiclica() { return gasecu::ListaCiclica; }
+ListaRichieste& ListaLettura() { return gasecu::ListaLettura; }
+ListaRichieste& CodaScrittura() { return gasecu::CodaScrittura; }
+Parametri5BaudT& Parametri5Baud() { return gasecu::parametri5Baud; }
 RiletturaDopoCadutaT& RiletturaDopoCaduta() { return gasecu::rilettura; }
 void ImpostoCodice(int codice) { gasecu::codiceInCorso = codice; }
 Timer* TimeoutInCorso() { return gasecu::TimeoutInCorso(); }

@@ -179,6 +179,13 @@ void LeggoParametriCinqueBaud(Parametri5BaudT& r, bool conPausa)
     r.TempoAcqDati = leggoTempo(file, "TempoAcqDati", "150");
 }
 
+void CaricoParametriCinqueBaud(bool conPausa)
+{
+    Parametri5BaudT r = Parametri5Baud();
+    LeggoParametriCinqueBaud(r, conPausa);
+    ImpostoParametri5Baud(r);
+}
+
 namespace {
 // What the values of a sound file are: two hexadecimal digits at most, or a
 // number first.

@@ -15,6 +15,9 @@ std::filesystem::path FileCollegamento();
 // Creates the link settings file with its defaults when missing, then reads it
 // into record; with conPausa also MsgSuccessivi.
 void LeggoParametriCinqueBaud(Parametri5BaudT& record, bool conPausa);
+// The same into the link's own settings (Parametri5Baud), what it holds of
+// them kept where the file says nothing.
+void CaricoParametriCinqueBaud(bool conPausa);
 
 // The user's message when the link settings file cannot be trusted (not text,
 // no section "5_BAUD", or a byte or time of it that holds no value of its

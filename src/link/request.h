@@ -17,7 +17,10 @@
 
 namespace gasecu {
 
-struct ListaRichieste;
+// A page's two request lists, which the link holds (link/scheduler.h): the
+// read list, whose entries the send tick sends in its turn, and the write
+// queue, whose entries go one after another from their acknowledgements.
+enum class Lista { Lettura, Scrittura };
 
 // What the request in flight is for; -1 idle. It reads as an int
 // (CodiceRichiesta == codice, const int c = CodiceRichiesta) and nothing
@@ -108,7 +111,7 @@ public:
     static Seguito InvioStesso(Bytes richiesta, int timeoutMs = -1);
     // The next entry of a request list, under its code and time-out; when the
     // list has none, what finita says.
-    static Seguito Prossima(ListaRichieste& lista, Seguito finita);
+    static Seguito Prossima(Lista lista, Seguito finita);
     // A request left to the send tick (PreparoMessaggio): the time-out stopped,
     // the tick free and the request waiting for it; the code in flight ends
     // unless tengoCodice.
@@ -188,7 +191,7 @@ private:
     int timeoutMs_ = -1;
     int intervalloMs_ = -1;
     bool tengoCodice_ = false;
-    ListaRichieste* lista_ = nullptr;
+    Lista lista_ = Lista::Lettura;
     std::shared_ptr<Seguito> altrimenti_;
     double pausa_ = 0;
     std::function<Seguito()> dopo_;

@@ -38,9 +38,17 @@ struct Parametri5BaudT {
     float MsgSuccessivi = 0; // P3, seconds (the file holds milliseconds)
     std::int16_t TempoAcqDati = 150;
 };
-// What the link settings file holds, as the home page and the link settings
-// page read it and the live page's period sets it.
-inline Parametri5BaudT Parametri5Baud;
+// The link's settings: what the link settings file holds, as the home page
+// reads it (CaricoParametriCinqueBaud, link/link_settings.h), the session its
+// pause between messages and the live page its period. Read here; set by the
+// verbs below alone.
+const Parametri5BaudT& Parametri5Baud();
+// The link's settings become these.
+void ImpostoParametri5Baud(const Parametri5BaudT& parametri);
+// The pause between messages, P3 (MsgSuccessivi), in seconds.
+void ImpostoPausaMessaggi(float secondi);
+// The live data's acquisition period (TempoAcqDati), in ms.
+void ImpostoTempoAcquisizione(std::int16_t ms);
 
 // ---- The link's state, read ----
 
@@ -164,10 +172,15 @@ void PreparoMessaggio(const Bytes& messaggio, int codice, TipoRichiesta tipo = T
 void ImpostoIntervalloInvio(int intervalloMs);
 void ImpostoIntervalloInvio(TipoRichiesta tipo);
 
-// A page's request list: its read list and its write queue, which the send
-// tick and Seguito::Prossima walk entry by entry. Up to 121 messages (entries
-// 0 to 120); one more entry so a list filled to the end still has room for
-// its -1 terminator.
+// ---- A page's request lists ----
+
+// The layout of a request list: up to 121 messages (entries 0 to 120), each
+// with its request code and time-out, and the entry in progress (-1 idle); a
+// code of -1 ends the list. One more entry so a list filled to the end still
+// has room for its -1 terminator. The two lists are the link's own (Lista):
+// a page fills them through CodaRichieste, moves them through the verbs below
+// and reads them through IndiceLista and VoceInLista; a ListaRichieste a page
+// holds is a copy (CopiaLista), never the link's.
 inline constexpr int VociListaRichieste = 122;
 inline constexpr int UltimaVoceListaRichieste = 120;
 struct ListaRichieste {
@@ -177,12 +190,69 @@ struct ListaRichieste {
     int Indice = -1;
     ListaRichieste() { Codice.fill(-1); }
 };
-inline ListaRichieste ListaLettura;
-inline ListaRichieste CodaScrittura;
 
-// Calibration state read by the polling (owned by the calibration engines; kept
-// here so the scheduler does not depend on them).
-inline int ModoCalibrazione = 0;
+// The entry the list stands on: the one in progress, -1 when idle.
+int IndiceLista(Lista lista);
+// Entry voce of the list (0 to VociListaRichieste - 1; another throws
+// std::out_of_range): its message, code and time-out.
+RichiestaSingolaT VoceInLista(Lista lista, int voce);
+
+// Fills a list from entry `primaVoce` on, up to UltimaVoceListaRichieste (the
+// list keeps one more entry for the end mark); putting past it throws
+// std::out_of_range and leaves the list as it was.
+class CodaRichieste {
+public:
+    explicit CodaRichieste(Lista lista = Lista::Scrittura, int primaVoce = 0);
+
+    // The message at the next entry, with its request code and time-out.
+    CodaRichieste& metto(const Bytes& messaggio, int codice, int timeoutMs = TimeoutDi(TipoRichiesta::Richiesta));
+    // A 0x3B write at the next entry.
+    CodaRichieste& scrivo(std::uint8_t idLocale, const Bytes& dati, int codice,
+                          int timeoutMs = TimeoutDi(TipoRichiesta::Richiesta));
+    // The entry the next message goes to.
+    int voce() const { return voce_; }
+    // Puts the end mark after the last entry put (nothing is sent).
+    CodaRichieste& chiudo();
+    // Puts the end mark and hands entry 0 of the list to the send tick, at the given interval.
+    void avvio(int intervalloMs = IntervalloDi(TipoRichiesta::Richiesta));
+
+private:
+    Lista lista_;
+    int voce_;
+};
+
+// Hands entry 0 of a list already filled to the send tick (its code and
+// time-out) as its single request; the list stands on entry 0.
+void AvvioLista(Lista lista = Lista::Scrittura, int intervalloMs = IntervalloDi(TipoRichiesta::Richiesta));
+// The same from entry `voce` (0 to UltimaVoceListaRichieste, another throws
+// std::out_of_range): the list goes on from there.
+void AvvioListaDa(Lista lista, int voce, int intervalloMs = IntervalloDi(TipoRichiesta::Richiesta));
+// The list stands on entry `voce` (0 to VociListaRichieste - 1, another
+// throws std::out_of_range), nothing sent now: the send tick sends that entry
+// of the read list in its turn, and Seguito::Prossima goes on with the entry
+// after it. On the end mark's entry, or one whose code is -1, the list is over.
+void PosizionoLista(Lista lista, int voce);
+// The list's walk is over (it stands idle): nothing more of it goes out, and
+// its entries stay. A read list ended so reads again from its first entry
+// after a lost link.
+void FineLista(Lista lista);
+// Empties a list: idle, and its first entry's code -1, so nothing of it is
+// sent, not even after a lost link.
+void SvuotoLista(Lista lista = Lista::Scrittura);
+// Every entry of the list gone, and the list idle.
+void AzzeroLista(Lista lista);
+// A copy of the list as it stands, for RimettoLista.
+ListaRichieste CopiaLista(Lista lista);
+// The list becomes the copy again, entries and index (a write the link lost
+// goes again with the rest of its queue).
+void RimettoLista(Lista lista, const ListaRichieste& copia);
+
+// The calibration the engines run, which the polling reads (set by the
+// calibration engines, kept here so the scheduler does not depend on them):
+// 4 and 5 a lambda probe's, while the polling holds on its first entry; 100
+// the automatic mapping; -1 (or 0, before any) none.
+int ModoCalibrazione();
+void ImpostoModoCalibrazione(int modo);
 
 // ---- The program's wiring ----
 

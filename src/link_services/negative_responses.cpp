@@ -166,8 +166,8 @@ Seguito dopoRifiuto(std::uint8_t servizio, const QString& testoRifiuto, bool sen
     EsitoRifiuto pagina = RecuperoPaginaDopoRifiuto(senzaReset);
 
     if (!pagina.restauro)
-        CodaScrittura.Indice = -1;
-    ListaLettura.Indice = -1;
+        FineLista(Lista::Scrittura);
+    FineLista(Lista::Lettura);
     // The page's row decided the request's end (or the ECU's reset under a
     // code and time-out of its own): that is the reply's.
     if (pagina.seguito.tipo() != Seguito::Tipo::Nessuno)

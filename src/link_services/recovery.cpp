@@ -54,8 +54,7 @@ void RegistroRecuperiT::azzero() { voci_.clear(); }
 
 void SvuotoCodaScrittura()
 {
-    CodaScrittura.Indice = -1;
-    CodaScrittura.Codice[0] = -1;
+    SvuotoLista(Lista::Scrittura);
 }
 
 Seguito ResettoCentralina(int codice)
@@ -281,18 +280,18 @@ struct ScritturaPersa {
         const bool valori = p && m.size() >= 3 && s.richiesta.Codice == CodiceRichiesta
                             && p->scritturaDiValori(CodiceRichiesta);
         if (m.size() < 3 || m[0] != sid::WriteDataByLocalIdentifier || (ComandoDelProcedimento(m[1]) && !valori)
-            || s.richiesta.Codice != CodiceRichiesta || RiaggancioInCorso() || ModoCalibrazione > 0
+            || s.richiesta.Codice != CodiceRichiesta || RiaggancioInCorso() || ModoCalibrazione() > 0
             || !PaginaDiTaratura(CodicePagina)) {
             s.richiesta = {};
             return s;
         }
         s.pagina = CodicePagina;
-        const int i = CodaScrittura.Indice;
-        if (i >= 0 && i <= UltimaVoceListaRichieste && CodaScrittura.Codice[std::size_t(i)] == s.richiesta.Codice
-            && CodaScrittura.Messaggio[std::size_t(i)] == m) {
+        const int i = IndiceLista(Lista::Scrittura);
+        if (i >= 0 && i <= UltimaVoceListaRichieste && VoceInLista(Lista::Scrittura, i).Codice == s.richiesta.Codice
+            && VoceInLista(Lista::Scrittura, i).Messaggio == m) {
             s.voceCoda = i;
             if (valori)
-                s.coda = CodaScrittura;
+                s.coda = CopiaLista(Lista::Scrittura);
         }
         return s;
     }
@@ -300,10 +299,10 @@ struct ScritturaPersa {
     {
         if (richiesta.Messaggio.empty() || CodicePagina != pagina || !RichiestaSingolaInAttesa().Messaggio.empty())
             return;
-        if (coda && CodaScrittura.Indice == -1)
-            CodaScrittura = *coda;
+        if (coda && IndiceLista(Lista::Scrittura) == -1)
+            RimettoLista(Lista::Scrittura, *coda);
         if (voceCoda >= 0
-            && (CodaScrittura.Indice != voceCoda || CodaScrittura.Codice[std::size_t(voceCoda)] != richiesta.Codice))
+            && (IndiceLista(Lista::Scrittura) != voceCoda || VoceInLista(Lista::Scrittura, voceCoda).Codice != richiesta.Codice))
             return;
         RimettoRichiestaSingola(richiesta);
     }

@@ -65,9 +65,9 @@ Seguito GestiscoRispostaAccessoSicurezza(const Bytes& dati)
         if (modo == opzione::InvioChiave && codice == codicecollegamento::ChiaveBloccoDiagnosi) {
             // the diagnosis lock is open: the queued requests go on, or the chain ends
             return Seguito::DopoP3([] {
-                return Seguito::Prossima(CodaScrittura, Seguito::Fine().poi([] {
+                return Seguito::Prossima(Lista::Scrittura, Seguito::Fine().poi([] {
                     CursoreAttesa(false);
-                    CodaScrittura.Indice = -1;
+                    FineLista(Lista::Scrittura);
                 }));
             });
         }

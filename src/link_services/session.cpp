@@ -19,7 +19,7 @@ Seguito GestiscoRispostaAvvioSessione(const Bytes& dati)
         if (modo != 0x81 && modo != 0x85 && modo != 0x86)
             return Seguito::Nessuno(); // the armed time-out recovers
         AbilitoPaginaAttiva(true);
-        Parametri5Baud.MsgSuccessivi = LeggoPausaMessaggi(QStringLiteral("0")).value_or(0.0f);
+        ImpostoPausaMessaggi(LeggoPausaMessaggi(QStringLiteral("0")).value_or(0.0f));
         SessioneAvviata(VelocitaLavoroImpostata(true));
         if (PaginaAperta(Pagina::VisInf))
             return Seguito::Libero();

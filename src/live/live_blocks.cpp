@@ -97,8 +97,8 @@ void bloccoSondaLambda(const Bytes& r)
         v->mostroDato(0, ValoreCanale(can::GIRI).value_or(QString()).trimmed());
         const int sonda = v->sondaInTaratura() == 1 ? can::Lambda2 : can::Lambda1;
         v->mostroDato(1, ValoreCanale(sonda).value_or(QString()).trimmed());
-        if (ModoCalibrazione == 4 || ModoCalibrazione == 5) {
-            const double valore = v->verificoSonda(ModoCalibrazione);
+        if (ModoCalibrazione() == 4 || ModoCalibrazione() == 5) {
+            const double valore = v->verificoSonda(ModoCalibrazione());
             const auto [minimo, massimo] = v->scalaTempo();
             if (TempoCampioni > massimo)
                 v->impostoScalaTempo(minimo + 25, massimo + 25);

@@ -107,7 +107,7 @@ Seguito BloccoDatiPaginaVivo(const Bytes& r)
     CampioneNuovo = true;
     registroCampione(vista);
     if (!conTimbro) {
-        double d = PeriodoAcquisizione(Parametri5Baud.TempoAcqDati);
+        double d = PeriodoAcquisizione(Parametri5Baud().TempoAcqDati);
         if (!VoceCiclica(1).empty())
             d *= 2; // the alpha or an OBD request shares the cycle
         TempoCampioni += d / 1000.0;

@@ -53,11 +53,11 @@ void ControlloreUpLoad::apro()
         scelgoNodo(NodoUltimoPercorso);
     }
 
-    SvuotoLista(CodaScrittura);
+    SvuotoLista(Lista::Scrittura);
     // While idle the ECU's status block is polled; nothing here reads it.
     const bool my = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed() == QLatin1String("MY");
     ImpostoListaCiclica({CreoTrama(my ? RichiestaLettura(idlocale::StatoCE) : RichiestaLettura(idlocale::StatoA7))}, TipoRichiesta::Interrogazione);
-    SvuotoLista(ListaLettura);
+    SvuotoLista(Lista::Lettura);
 }
 
 void ControlloreUpLoad::chiudo()

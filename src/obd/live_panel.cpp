@@ -77,7 +77,7 @@ int AvvioOBDLive(int voce)
     CaricoTestiCanaliOBD();
     if (voce < 0 || voce + 2 > UltimaVoceListaRichieste)
         return voce;
-    CodaRichieste letture(ListaLettura, voce);
+    CodaRichieste letture(Lista::Lettura, voce);
     for (const Bytes& m : {RichiestaLettura(idlocale::ElencoPIDOBD), RichiestaLettura(idlocale::StatoOBD)})
         letture.metto(m, codiceobd::LiveIngresso);
     letture.chiudo();

@@ -213,7 +213,7 @@ void Accodo(const Bytes& messaggio, int posizione, int codice, Invio invio)
 {
     if (posizione < 0 || posizione >= UltimaVoceListaRichieste)
         return;
-    CodaRichieste(CodaScrittura, posizione).metto(messaggio, codice).chiudo();
+    CodaRichieste(Lista::Scrittura, posizione).metto(messaggio, codice).chiudo();
     if (invio == Invio::Avvio)
         AvvioLista();
 }

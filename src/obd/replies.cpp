@@ -55,7 +55,6 @@ void Ciclica(int voce, const Bytes& messaggio)
 }
 const Bytes RichiestaAlpha = RichiestaLettura(idlocale::Alpha, {0x70, 0x09, 0x04});
 
-enum class Lista { Lettura, Scrittura };
 // The list is over: the request ends, then the page is enabled again through
 // its view, when loaded.
 template <class Vista>
@@ -63,11 +62,11 @@ Seguito FineSuPagina(Lista lista, Vista* VisteOBDT::*vista)
 {
     return Seguito::Fine().poi([lista, vista] {
         CursoreNormale();
-        (lista == Lista::Lettura ? ListaLettura : CodaScrittura).Indice = -1;
+        FineLista(lista);
         // A page whose reads end on the OBD blocks (fine tuning's end on the OBD
         // list's write) has its reads done here: after a lost link, its copies as
         // read on entry come back, so an edit stays an edit.
-        if (ListaLettura.Indice == -1 && CodicePagina < PrimaPaginaSenzaCodice)
+        if (IndiceLista(Lista::Lettura) == -1 && CodicePagina < PrimaPaginaSenzaCodice)
             RimettoCopieLette(static_cast<Pagina>(CodicePagina));
         if (Vista* v = VisteOBD.*vista)
             v->abilito();
@@ -228,7 +227,7 @@ Seguito StatoLive(const Bytes& r, int trovato, bool usabile)
         StatoOBD = FaseOBD::AttesaStato;
         RichiestaDCInCiclo = -1;
         AttivoRichiestaOBD(true);
-        ListaLettura.Indice = -1;
+        FineLista(Lista::Lettura);
         if (CodiceRichiesta != -1) {
             CursoreNormale();
             if (VisteOBD.live)
@@ -318,7 +317,7 @@ Seguito StatoParOBD(const Bytes& r, int trovato, bool usabile)
         AggiornoVideataParOBD();
         Ciclica(0, RichiestaLettura(idlocale::StatoOBD)); // the status is asked again every cycle
         CursoreNormale();
-        ListaLettura.Indice = -1;
+        FineLista(Lista::Lettura);
         if (v) {
             v->abilitoParametri(true);
             v->abilitoElenchi(false);
@@ -359,7 +358,7 @@ Seguito StatoModiLight(const Bytes& r, int trovato, bool usabile)
         TrimInElenco = 0;
         if (VisteOBD.correttori)
             VisteOBD.correttori->abilitoCorrettori();
-        CodaScrittura.Indice = -1;
+        FineLista(Lista::Scrittura);
         CursoreNormale();
         if (VisteOBD.correttori)
             VisteOBD.correttori->abilito();
@@ -369,7 +368,7 @@ Seguito StatoModiLight(const Bytes& r, int trovato, bool usabile)
         Ciclica(1, RichiestaLettura(idlocale::StatoOBD));
         Ciclica(2, {});
         CursoreNormale();
-        CodaScrittura.Indice = -1;
+        FineLista(Lista::Scrittura);
         if (VisteOBD.correttori)
             VisteOBD.correttori->abilito();
         return Seguito::Fine();
@@ -412,7 +411,7 @@ Seguito RispostaDC(const Bytes& r)
         && pagina != CodiceDi(Pagina::T_ParOBD) && pagina != CodiceDi(Pagina::ModiLight))
         return Seguito::Nessuno();
     if (pagina != CodiceDi(Pagina::TranRil))
-        ListaLettura.Indice = -1;
+        FineLista(Lista::Lettura);
     const std::uint8_t impostato = ByteRisposta(r, 3);
     const std::uint8_t trovato = ByteRisposta(r, 4);
     // Held as the settings reply holds it, so that a type outside 0, 15, 16 does
@@ -499,12 +498,12 @@ Seguito RispostaDE(const Bytes& r)
         MemorizzoElenco(r);
         if (codice == codiceobd::ParTipo)
             return DopoPausaP3([codice] {
-                return Seguito::Invio(RichiestaLettura(idlocale::StatoOBD), codice, Parametri5Baud.Tempo_TP);
+                return Seguito::Invio(RichiestaLettura(idlocale::StatoOBD), codice, Parametri5Baud().Tempo_TP);
             });
         return DopoPausaP3([] {
-            return Seguito::Prossima(ListaLettura, Seguito::Fine().poi([] {
+            return Seguito::Prossima(Lista::Lettura, Seguito::Fine().poi([] {
                 CursoreNormale();
-                ListaLettura.Indice = -1;
+                FineLista(Lista::Lettura);
                 if (VisteOBD.parametri)
                     VisteOBD.parametri->abilito();
                 AggiornoVideataParOBD();
@@ -515,7 +514,7 @@ Seguito RispostaDE(const Bytes& r)
         if (VisteOBD.live)
             VisteOBD.live->configuroMenuGraficabili(false, true);
         MemorizzoElenco(r);
-        return DopoPausaP3([] { return Seguito::Prossima(ListaLettura, FineSuPagina(Lista::Lettura, &VisteOBDT::live)); });
+        return DopoPausaP3([] { return Seguito::Prossima(Lista::Lettura, FineSuPagina(Lista::Lettura, &VisteOBDT::live)); });
     }
     return Seguito::Nessuno();
 }
@@ -537,9 +536,9 @@ Seguito RispostaE0(const Bytes& r)
     // An option outside those shown goes back as the byte the ECU sent.
     RicordoGrezzo(OpzioneOBD, o, OpzioneOBD.Valore);
     return DopoPausaP3([visInf] {
-        return Seguito::Prossima(ListaLettura, Seguito::Fine().poi([visInf] {
+        return Seguito::Prossima(Lista::Lettura, Seguito::Fine().poi([visInf] {
             CursoreNormale();
-            ListaLettura.Indice = -1;
+            FineLista(Lista::Lettura);
             if (visInf) {
                 if (VisteOBD.identificazione)
                     VisteOBD.identificazione->abilito();
@@ -659,9 +658,9 @@ Seguito RispostaDF(const Bytes& r)
 
 Seguito ChiusuraParOBD()
 {
-    return Seguito::Prossima(CodaScrittura, Seguito::Fine().poi([] {
+    return Seguito::Prossima(Lista::Scrittura, Seguito::Fine().poi([] {
         CursoreNormale();
-        CodaScrittura.Indice = -1;
+        FineLista(Lista::Scrittura);
         if (VisteOBD.parametri) {
             VisteOBD.parametri->abilito();
             VisteOBD.parametri->chiudo(StatoProceduraGuidata.ProceduraGuidata);
@@ -748,9 +747,9 @@ Seguito ScritturaE0()
     if (pagina == CodiceDi(Pagina::VisInf)) {
         if (codice != codiceobd::IdentificazioneUscita && codice != codiceobd::IdentificazioneAnnullo)
             return Seguito::Libero(); // the cyclic switch-off write
-        return Seguito::Prossima(CodaScrittura, Seguito::Fine().poi([codice] {
+        return Seguito::Prossima(Lista::Scrittura, Seguito::Fine().poi([codice] {
             CursoreNormale();
-            CodaScrittura.Indice = -1;
+            FineLista(Lista::Scrittura);
             if (VisteOBD.identificazione) {
                 VisteOBD.identificazione->abilito();
                 if (codice == codiceobd::IdentificazioneUscita)
@@ -759,8 +758,8 @@ Seguito ScritturaE0()
         }));
     }
     if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParTipo)
-        return Seguito::Prossima(CodaScrittura, Seguito::InvioStesso(RichiestaLettura(idlocale::ElencoPIDOBD),
-                                                                     Parametri5Baud.Tempo_TP));
+        return Seguito::Prossima(Lista::Scrittura, Seguito::InvioStesso(RichiestaLettura(idlocale::ElencoPIDOBD),
+                                                                     Parametri5Baud().Tempo_TP));
     if (pagina == CodiceDi(Pagina::T_ParOBD) && codice == codiceobd::ParUscita)
         return ChiusuraParOBD();
     return Seguito::Nessuno();

@@ -45,15 +45,15 @@ void AvvioParOBD()
     TipoComOBD.Valore = TipoComOBD.ValoreLetto = 0;
     TipoComTrovato = 0;
     ImpostoListaCiclica({CreoTrama({sid::TesterPresent})}, TipoRichiesta::InterrogazioneLenta);
-    ListaLettura = ListaRichieste{};
-    CodaRichieste letture(ListaLettura);
+    AzzeroLista(Lista::Lettura);
+    CodaRichieste letture(Lista::Lettura);
     for (const Bytes& m : {RichiestaLettura(idlocale::ComunicazioneOBD), RichiestaLettura(idlocale::ElencoPIDOBD), RichiestaLettura(idlocale::StatoOBD)})
         letture.metto(m, codiceobd::ParIngresso);
     letture.chiudo();
-    ListaLettura.Indice = 0;
+    PosizionoLista(Lista::Lettura, 0);
     SvuotoLista();
     LeggoParametriOBDMappa(PercorsoImmagineMappa());
-    AvvioLista(ListaLettura);
+    AvvioLista(Lista::Lettura);
     // The first read goes as the page's one-shot request; the list goes on from it.
 }
 

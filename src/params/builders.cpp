@@ -42,7 +42,7 @@ Bytes DatiBloccoCC(bool v)
 void PreparoScritturaBloccoCC(Valori valori, int indice, Invio invio, int codice)
 {
     controlloVoce(indice);
-    CodaRichieste coda(CodaScrittura, indice);
+    CodaRichieste coda(Lista::Scrittura, indice);
     coda.scrivo(idlocale::BloccoCC, DatiBloccoCC(valori == Valori::Correnti), codice).chiudo();
     if (invio == Invio::Avvio)
         coda.avvio();
@@ -61,7 +61,7 @@ Bytes DatiBloccoD0(bool v)
 void MandoGuadagnoOffsetIniezione(Valori valori, int indice, Invio invio, int codice)
 {
     controlloVoce(indice);
-    CodaRichieste coda(CodaScrittura, indice);
+    CodaRichieste coda(Lista::Scrittura, indice);
     coda.scrivo(idlocale::BloccoD0, DatiBloccoD0(valori == Valori::Correnti), codice).chiudo();
     if (invio == Invio::Avvio)
         coda.avvio();
@@ -92,7 +92,7 @@ void PreparoBloccoDB(int codice, Valori valori, int voce, Invio invio)
     if (!CollegamentoAttivo())
         return;
     controlloVoce(voce);
-    CodaRichieste coda(CodaScrittura, voce);
+    CodaRichieste coda(Lista::Scrittura, voce);
     coda.scrivo(idlocale::BloccoDB, DatiBloccoDB(valori == Valori::Correnti), codice);
     if (invio == Invio::Avvio)
         coda.avvio();
@@ -112,7 +112,7 @@ void PreparoBloccoD3(int codice, Valori valori, int voce, Invio invio)
     if (!CollegamentoAttivo())
         return;
     controlloVoce(voce);
-    CodaRichieste coda(CodaScrittura, voce);
+    CodaRichieste coda(Lista::Scrittura, voce);
     coda.scrivo(idlocale::BloccoD3, DatiBloccoD3(valori == Valori::Correnti), codice);
     if (invio == Invio::Avvio)
         coda.avvio();

@@ -4,7 +4,7 @@
 
 namespace gasecu {
 
-// Shared 0x3B write builders. Each fills CodaScrittura entry `indice` (0..119)
+// Shared 0x3B write builders. Each fills the write queue's entry `indice` (0..119)
 // with the block's fields (Valore, or ValoreLetto for a write-back of the values
 // read), time-out 2000 ms; an out-of-range entry throws std::out_of_range.
 // Invio::Avvio ends the queue after the entry and starts it from entry 0.

@@ -11,11 +11,11 @@ namespace gasecu::params {
 
 // The list's next entry after the pause between messages (at once without
 // pausa); when the list has none, what finita says.
-inline Seguito ProssimaVoce(ListaRichieste& lista, Seguito finita, bool pausa = true)
+inline Seguito ProssimaVoce(Lista lista, Seguito finita, bool pausa = true)
 {
     if (!pausa)
         return Seguito::Prossima(lista, std::move(finita));
-    return Seguito::DopoP3([&lista, finita = std::move(finita)] { return Seguito::Prossima(lista, finita); });
+    return Seguito::DopoP3([lista, finita = std::move(finita)] { return Seguito::Prossima(lista, finita); });
 }
 
 } // namespace gasecu::params

@@ -33,7 +33,7 @@ void PreparoScritturaLambda(Valori valori, int inizio, Invio invio, int codice)
 {
     if (inizio < 0 || inizio + 1 > UltimaVoceListaRichieste)
         throw std::out_of_range("write queue entry");
-    CodaRichieste coda(CodaScrittura, inizio);
+    CodaRichieste coda(Lista::Scrittura, inizio);
     for (int j = 0; j < 2; ++j)
         coda.scrivo(idlocale::SondaLambda, DatiBloccoLambda(j, valori == Valori::Letti), codice);
     coda.chiudo();

@@ -10,7 +10,7 @@ namespace gasecu {
 Bytes DatiBloccoLambda(int sonda, bool valoriLetti);
 
 // Queues 3B BA for both probes (the ECU expects both, whichever it supports) at
-// CodaScrittura entries inizio and inizio + 1, time-out 2000 ms, state codice,
+// the write queue's entries inizio and inizio + 1, time-out 2000 ms, state codice,
 // and ends the queue after them. Invio::Avvio then starts the queue from entry 0.
 // An entry outside the queue throws std::out_of_range.
 void PreparoScritturaLambda(Valori valori, int inizio, Invio invio, int codice);

@@ -86,23 +86,23 @@ void statoCommutatore(Pagina p)
         x->visualizzoStatoCommutatore();
 }
 
-Seguito FinePagina(Pagina p, ListaRichieste& lista, std::function<void()> prima)
+Seguito FinePagina(Pagina p, Lista lista, std::function<void()> prima)
 {
-    return Seguito::Fine().poi([p, &lista, prima] {
+    return Seguito::Fine().poi([p, lista, prima] {
         if (prima)
             prima();
         cursoreNormale();
-        lista.Indice = -1;
+        FineLista(lista);
         lettureFinite(p);
     });
 }
 
-Seguito Avanzo(Pagina form, ListaRichieste& coda, bool indiceTenuto, std::function<void()> finita)
+Seguito Avanzo(Pagina form, Lista coda, bool indiceTenuto, std::function<void()> finita)
 {
-    return ProssimaVoce(coda, Seguito::Fine().poi([form, &coda, indiceTenuto, finita] {
+    return ProssimaVoce(coda, Seguito::Fine().poi([form, coda, indiceTenuto, finita] {
         cursoreNormale();
         if (!indiceTenuto)
-            coda.Indice = -1;
+            FineLista(coda);
         abilito(form, true);
         if (finita)
             finita();

@@ -68,7 +68,7 @@ void lettureFinite(Pagina p);
 void statoCommutatore(Pagina p);
 // The usual end of a page's reads: the request over, then (after prima) the
 // list's index reset and the page told.
-Seguito FinePagina(Pagina p, ListaRichieste& lista, std::function<void()> prima = {});
+Seguito FinePagina(Pagina p, Lista lista, std::function<void()> prima = {});
 
 // The status words of the last status block (A7/CE), 999 where not carried.
 inline std::array<int, 7> ParoleStatoBlocco{999, 999, 999, 999, 999, 999, 999};
@@ -76,7 +76,7 @@ inline void AzzeroParoleStatoBlocco() { ParoleStatoBlocco.fill(999); }
 
 // Write acknowledgements: the next entry after P3, else the end steps (the
 // form enabled), then finita.
-Seguito Avanzo(Pagina form, ListaRichieste& coda = CodaScrittura, bool indiceTenuto = false,
+Seguito Avanzo(Pagina form, Lista coda = Lista::Scrittura, bool indiceTenuto = false,
                std::function<void()> finita = {});
 // The page's write of this code ended: the page does what follows on it.
 void scritturaFinita(Pagina p, int codice);

@@ -363,7 +363,7 @@ bool ControlloreProgrammazione::riavvioFinale() const
     if (InFase(tipo_, Fase::Reset, CodiceRichiesta))
         return true;
     // the new link after the reset, until it comes or its attempts run out
-    const int limite = LimiteTentativi(Parametri5Baud.Distanza_TP);
+    const int limite = LimiteTentativi(Parametri5Baud().Distanza_TP);
     return InFase(tipo_, Fase::Riconnessione, CodiceRichiesta) && RiaggancioInCorso()
         && (limite <= 0 || Tentativi() < limite);
 }

@@ -79,7 +79,7 @@ protected:
         auto* pagina = dynamic_cast<P*>(RegistroPagine::istanza().pagina(p));
         EXPECT_NE(pagina, nullptr);
         if (pagina) {
-            EXPECT_TRUE(loop.runUntil([pagina] { return fermo() && pagina->isEnabled() && CodaScrittura.Indice == -1; },
+            EXPECT_TRUE(loop.runUntil([pagina] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Scrittura) == -1; },
                                       8000));
         }
         return pagina;
@@ -216,7 +216,7 @@ TEST_F(CentralinaDelProgramma, LaTaraturaSondaLambdaArrivaAllaFineSulMotoreDella
     const QString fine = testo("SEGNALAZIONI", "SEGNALAZIONE_39");
     ASSERT_TRUE(loop.runUntil([pagina, fine] { return pagina->Msg_Lambda->text() == fine; }, 40000))
         << pagina->Msg_Lambda->text().toStdString();
-    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(ModoCalibrazione(), -1);
     bool ok1 = false, ok2 = false;
     const double minimo = pagina->LambdaM[0]->text().toDouble(&ok1);
     const double massimo = pagina->LambdaM[1]->text().toDouble(&ok2);

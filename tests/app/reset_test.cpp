@@ -48,10 +48,10 @@ TEST(StartupReset, DescriptorsIdleLinkAndEmptySavePaths)
         InizializzoVariabiliGlobali();
         EXPECT_EQ(CodicePagina, 0);
         EXPECT_EQ(CodiceRichiesta, -1);
-        EXPECT_EQ(ListaLettura.Indice, -1);
+        EXPECT_EQ(IndiceLista(Lista::Lettura), -1);
         EXPECT_FALSE(PossoInviare());
         EXPECT_FALSE(MappeLette);
-        EXPECT_EQ(ModoCalibrazione, -1);
+        EXPECT_EQ(ModoCalibrazione(), -1);
         EXPECT_EQ(ImmagineParametri.IndiceMassimoCommutazione, 25);
         // values stay, descriptors are given
         EXPECT_EQ(ImmagineParametri.ParametriC9[4].Valore, 12);
@@ -201,10 +201,10 @@ const StatoProprietario StatiProprietari[] = {
      [] { EXPECT_EQ(ConteggioErrori, -1); EXPECT_FALSE(DiagnosiBloccata); }},
     {"AzzeroCopiePrecedenti", [] { IdentificazioneCentralina.NumeroSeriePrecedente = QStringLiteral("SN1"); },
      [] { EXPECT_TRUE(IdentificazioneCentralina.NumeroSeriePrecedente.isEmpty()); }},
-    {"AzzeroStatoCollegamento", [] { prova::ImpostoCodice(300); ListaLettura.Indice = 3; },
-     [] { EXPECT_EQ(CodiceRichiesta, -1); EXPECT_EQ(ListaLettura.Indice, -1); }},
+    {"AzzeroStatoCollegamento", [] { prova::ImpostoCodice(300); prova::ListaLettura().Indice = 3; },
+     [] { EXPECT_EQ(CodiceRichiesta, -1); EXPECT_EQ(IndiceLista(Lista::Lettura), -1); }},
     {"RipetizioniRisultati", [] { RipetizioniRisultati = 7; }, [] { EXPECT_EQ(RipetizioniRisultati, 0); }},
-    {"ModoCalibrazione", [] { ModoCalibrazione = 2; }, [] { EXPECT_EQ(ModoCalibrazione, -1); }},
+    {"ModoCalibrazione", [] { ImpostoModoCalibrazione(2); }, [] { EXPECT_EQ(ModoCalibrazione(), -1); }},
     {"CodicePagina", [] { CodicePagina = 5; }, [] { EXPECT_EQ(CodicePagina, CodiceDi(Pagina::SeqFasato)); }},
     {"ConfigurazioneCentralina", [] { ConfigurazioneCentralina.Supportata = false; },
      [] { EXPECT_TRUE(ConfigurazioneCentralina.Supportata); }},

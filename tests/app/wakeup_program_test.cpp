@@ -166,7 +166,7 @@ TEST_F(SvegliaNelSilenzio, ITentativiNonRileggonoLeImpostazioni)
     ValoriPar5Baud v;
     v.porta = QStringLiteral("9");
     v.baud = int(VociBaud.indexOf(QStringLiteral("38400")));
-    v.box = TestiPar5Baud(Parametri5Baud);
+    v.box = TestiPar5Baud(Parametri5Baud());
     v.tipoAgg = true;
     ASSERT_TRUE(SalvoPar5Baud(v));
     // an attempt under way ends on the port it opened

@@ -153,10 +153,10 @@ TEST_F(Programma, LePorteDiUnaPaginaEsistonoFinoAlloScaricamento)
     // the last block of the transients page's reads: the page is enabled and told
     CodicePagina = std::uint8_t(CodiceDi(Pagina::TranRil));
     prova::ImpostoCodice(300);
-    ListaLettura = ListaRichieste{};
-    ListaLettura.Messaggio[0] = {0x21, 0xD8};
-    ListaLettura.Codice[0] = 300;
-    ListaLettura.Indice = 0;
+    prova::ListaLettura() = ListaRichieste{};
+    prova::ListaLettura().Messaggio[0] = {0x21, 0xD8};
+    prova::ListaLettura().Codice[0] = 300;
+    prova::ListaLettura().Indice = 0;
     prova::SmistoRisposta(Bytes{0x61, 0xD8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0});
     // after the pause between messages, on the loop
     EXPECT_TRUE(finoA([&] { return pagina->letture > 0; }, 1000));
@@ -264,20 +264,20 @@ TEST_F(Programma, LaChiusuraDiUnaPaginaSvuotaLeCodeEChiudeIlDatabase)
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(AproDatabaseSensori(CartellaProgramma, NomiFileEdizione.NomeDatabaseSensori));
-    ListaLettura.Indice = 3;
-    ListaLettura.Codice[0] = 420;
-    CodaScrittura.Indice = 2;
-    CodaScrittura.Codice[0] = 421;
+    prova::ListaLettura().Indice = 3;
+    prova::ListaLettura().Codice[0] = 420;
+    prova::CodaScrittura().Indice = 2;
+    prova::CodaScrittura().Codice[0] = 421;
     prova::RichiestaSingola().Codice = 300;
     prova::RichiestaSingola().Messaggio = {0x21, 0xD8};
     RegistroPagine::istanza().mostro(Pagina::Par5Baud);
 
     ChiudoPagina(Pagina::Par5Baud, false);
 
-    EXPECT_EQ(ListaLettura.Indice, -1);
-    EXPECT_EQ(ListaLettura.Codice[0], -1);
-    EXPECT_EQ(CodaScrittura.Indice, -1);
-    EXPECT_EQ(CodaScrittura.Codice[0], -1);
+    EXPECT_EQ(IndiceLista(Lista::Lettura), -1);
+    EXPECT_EQ(VoceInLista(Lista::Lettura, 0).Codice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), -1);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Codice, -1);
     EXPECT_EQ(prova::RichiestaSingola().Codice, -1);
     EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty());
     EXPECT_FALSE(DatabaseSensori.has_value());
@@ -297,8 +297,8 @@ TEST_F(Programma, UnaLetturaCompletaDelleMappeLaVedeLaHome)
     EXPECT_FALSE(Servizi().mappeLette());
 
     // the map-read page's request: its code stands in the write queue's first entry
-    CodaScrittura.Codice[0] = 240;
-    CodaScrittura.Timeout[0] = 2000;
+    prova::CodaScrittura().Codice[0] = 240;
+    prova::CodaScrittura().Timeout[0] = 2000;
     PreparoMessaggio(AvvioLetturaMappa(), 240, 2000, 50);
     ASSERT_TRUE(loop.runUntil([] { return MappeLette; }, 120000));
     EXPECT_EQ(memoria.lettureMappa, RichiesteLetturaMappa());

@@ -108,7 +108,7 @@ protected:
             letture.metto({0x21, lid}, codicetps::Lettura);
         letture.chiudo();
         AvvioLista();
-        ASSERT_TRUE(banco.loop.runUntil([] { return fermo() && CodaScrittura.Indice == -1; }, 5000));
+        ASSERT_TRUE(banco.loop.runUntil([] { return fermo() && IndiceLista(Lista::Scrittura) == -1; }, 5000));
         ASSERT_NE(tps::M().Valore, 0) << "D0 was read";
         // The live sample as the idle-group blocks fill it: an idling engine,
         // the ECU in its mapping state, on gas feed.
@@ -126,7 +126,7 @@ protected:
         LinguaCorrente = linguaPrima_;
         VisteOBD.automappatura = nullptr;
         CodicePagina = 0;
-        ModoCalibrazione = 0;
+        ImpostoModoCalibrazione(0);
         AzzeroStatoCarburazione();
         AzzeroValoriParametri(); // the raw values read would stand for the next test's
     }
@@ -142,7 +142,7 @@ protected:
     {
         ASSERT_TRUE(banco.loop.runUntil([] { return fermo(); }, attesa));
         StatoCarburazione.Passo = P::Nessuno;
-        ModoCalibrazione = -1;
+        ImpostoModoCalibrazione(-1);
     }
     // Ten seconds of idle at these values, the thresholds written, the accelerations asked for.
     void alleAccelerate(double map, double tempo)
@@ -255,7 +255,7 @@ TEST_F(Automappatura, UnaMappaturaPassaPerIPassiDellaTabellaFinoAllaFine)
         v << ' ' << Nome(p);
     EXPECT_EQ(visti, attesi) << "the steps:" << v.str();
     EXPECT_TRUE(vista.righe.contains(QStringLiteral("conclusa 0"))) << Righe(vista.righe);
-    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(ModoCalibrazione(), -1);
 }
 
 // A step that waits for an acknowledgement or for the fitter stays where it
@@ -328,7 +328,7 @@ TEST_F(Automappatura, UnaRichiestaPersaChiudeLaMappaturaSecondoIlSuoCodice)
             EXPECT_TRUE(vista.righe.contains(QStringLiteral("ripristinata"))) << "the page's buttons back";
         // the run's end leaves nothing behind for the next case
         StatoCarburazione.Passo = P::Nessuno;
-        ModoCalibrazione = -1;
+        ImpostoModoCalibrazione(-1);
     }
 }
 
@@ -391,7 +391,7 @@ TEST_F(Automappatura, LeSoglieDelMinimoVengonoDaDieciSecondiAlMinimo)
             EXPECT_EQ(Righe(richieste()), "");
         }
         StatoCarburazione.Passo = P::Nessuno;
-        ModoCalibrazione = -1;
+        ImpostoModoCalibrazione(-1);
     }
 }
 
@@ -460,7 +460,7 @@ TEST_F(Automappatura, UnMinimoInterrottoRicominciaIDieciSecondi)
     EXPECT_EQ(StatoCarburazione.Passo, P::AttesaSoglie);
     EXPECT_EQ(t, 14.5);
     StatoCarburazione.Passo = P::Nessuno;
-    ModoCalibrazione = -1;
+    ImpostoModoCalibrazione(-1);
 }
 
 // Each timed step waits its own time, from its first pass, and not a pass
@@ -640,7 +640,7 @@ TEST_F(Automappatura, LErroreDiUnaFinestraSiMisuraColMassimoEIlCorrettoFermaACin
         e.applicato = vista.debug[6];
         EXPECT_TRUE(banco.loop.runUntil([] { return fermo(); }, 3000));
         StatoCarburazione.Passo = P::Nessuno;
-        ModoCalibrazione = -1;
+        ImpostoModoCalibrazione(-1);
         return e;
     };
     const Esito piccolo = finestra(0.0494, 100), grande = finestra(0.0984, 100);

@@ -180,7 +180,7 @@ TEST_F(PaginaTPS, IlMenuApreLaPaginaCheLeggeIQuattroBlocchiEMostraIlModello)
     EXPECT_TRUE(scritture().empty());
     // Outside the guided set-up nothing starts by itself.
     loop.advance(3000);
-    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(ModoCalibrazione(), -1);
     EXPECT_EQ(StatoCarburazione.Passo, PassoAutomappatura::Nessuno);
 }
 
@@ -282,7 +282,7 @@ TEST_F(PaginaTPS, UnaMappaturaCompletaArrivaAllaFineEScriveIlModelloCorretto)
     EXPECT_NEAR(pagina->statoAutomappatura().copiaQ, -1.2, 1e-9);
     ASSERT_TRUE(loop.runUntil([this] { return StatoCarburazione.Passo == PassoAutomappatura::Nessuno; }, 600000)) << int(StatoCarburazione.Passo);
     EXPECT_EQ(pagina->Msg_TPS->text(), msg(7));
-    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(ModoCalibrazione(), -1);
     EXPECT_TRUE(pagina->IniTarTPS->isVisible());
     EXPECT_TRUE(pagina->Esci->isEnabled());
 
@@ -351,7 +351,7 @@ TEST_F(PaginaTPS, AnnullataNelleAccelerateRipristinaValoriEModi)
     ASSERT_TRUE(loop.runUntil([this] { return StatoCarburazione.Passo == PassoAutomappatura::Accelerate; }, 30000)) << int(StatoCarburazione.Passo);
     const std::size_t prima = scritture().size();
     pagina->AnnullaTPS->click();
-    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(ModoCalibrazione(), -1);
     EXPECT_EQ(StatoCarburazione.Passo, PassoAutomappatura::Nessuno);
     EXPECT_EQ(pagina->Msg_TPS->text(), msg(6));
     ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 5000));
@@ -395,7 +395,7 @@ TEST_F(PaginaTPS, EscDuranteLaMappaturaLAnnullaComeAnnulla)
         EXPECT_EQ(pagina->Msg_TPS->text(), msg(6));
         ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible() && pagina->Esci->isEnabled(); }, 5000));
         EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::T_TPS)) << "Escape closes the run, not the page";
-        EXPECT_EQ(ModoCalibrazione, -1);
+        EXPECT_EQ(ModoCalibrazione(), -1);
         loop.advance(500);
         QWidget* dopo = pagina->window()->focusWidget();
         EXPECT_EQ(dopo, pagina->IniTarTPS) << "after the run the keys are on "
@@ -453,7 +453,7 @@ TEST_F(PaginaTPS, UnaRispostaPersaDuranteLaMappaturaRipristinaLaCentralina)
     const std::size_t prima = scritture().size();
     ecu->queueFault(sim::Fault(sim::Fault::Silence));
     ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 20000)) << int(StatoCarburazione.Passo);
-    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(ModoCalibrazione(), -1);
     EXPECT_EQ(pagina->Msg_TPS->text(), msg(6));
     const auto s = lid(scritture());
     ASSERT_GE(s.size(), prima + 4);
@@ -623,7 +623,7 @@ TEST_F(PaginaTPS, UnaScritturaRifiutataInterrompeLaMappaturaConIlRipristino)
     ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo == PassoAutomappatura::AttesaPrimaStima; }, 60000)) << int(StatoCarburazione.Passo);
     ASSERT_TRUE(loop.runUntil([this] { return pagina->IniTarTPS->isVisible(); }, 10000)) << int(StatoCarburazione.Passo);
     EXPECT_EQ(StatoCarburazione.Passo, PassoAutomappatura::Nessuno);
-    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(ModoCalibrazione(), -1);
     EXPECT_EQ(pagina->Msg_TPS->text(), msg(6));
     EXPECT_EQ(motore.modo, 0) << "the restore writes went out";
     const auto s = lid(scritture());
@@ -803,7 +803,7 @@ TEST_P(PaginaTPSStatoOBD, UnaLetturaOBDFallitaConcludeLaMappaturaSenzaDatiOBD)
     ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo == PassoAutomappatura::AttesaOBD; }, 600000)) << int(StatoCarburazione.Passo);
     ASSERT_TRUE(loop.runUntil([] { return StatoCarburazione.Passo == PassoAutomappatura::Nessuno; }, 10000)) << int(StatoCarburazione.Passo);
     EXPECT_EQ(pagina->Msg_TPS->text(), msg(7));
-    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(ModoCalibrazione(), -1);
     EXPECT_TRUE(pagina->IniTarTPS->isVisible());
     EXPECT_TRUE(pagina->Esci->isEnabled());
     EXPECT_TRUE(pagina->isEnabled());

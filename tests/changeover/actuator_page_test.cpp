@@ -41,7 +41,7 @@ protected:
         QTest::keyClick(home, Qt::Key_F2, Qt::ShiftModifier);
         pagina = dynamic_cast<TestAttuatori*>(RegistroPagine::istanza().pagina(Pagina::TestAttuatori));
         ASSERT_NE(pagina, nullptr) << "the home menu opens the actuator test page";
-        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 8000));
     }
     static bool fermo()
     {
@@ -148,8 +148,8 @@ TEST_F(PaginaTestAttuatori, LaPausaDopoAvvioEArrestoCorreSulCiclo)
     if (HasFatalFailure())
         return;
     struct P3 {
-        P3() { Parametri5Baud.MsgSuccessivi = 0.03f; }
-        ~P3() { Parametri5Baud.MsgSuccessivi = 0; }
+        P3() { ImpostoPausaMessaggi(0.03f); }
+        ~P3() { ImpostoPausaMessaggi(0); }
     } p3;
     const struct {
         int tasto;
@@ -320,7 +320,7 @@ TEST_F(PaginaTestAttuatori, UscireSenzaTestRipristinaLaMascheraSalvoSeTenuta)
             QTest::keyClick(RegistroPagine::istanza().pagina(Pagina::SeqFasato), Qt::Key_F2, Qt::ShiftModifier);
             pagina = dynamic_cast<TestAttuatori*>(RegistroPagine::istanza().pagina(Pagina::TestAttuatori));
             ASSERT_NE(pagina, nullptr);
-            ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; },
+            ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; },
                                       8000));
         }
         if (HasFatalFailure())

@@ -65,7 +65,7 @@ protected:
         QTest::keyClick(home, Qt::Key_F5, Qt::ShiftModifier);
         pagina = dynamic_cast<Commutazione*>(RegistroPagine::istanza().pagina(Pagina::Commutazione));
         ASSERT_NE(pagina, nullptr) << "the home menu opens the changeover page";
-        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 8000));
     }
     static bool fermo()
     {
@@ -144,8 +144,8 @@ TEST_F(PaginaCommutazione, LaPausaTraC3ED3CorreSulCicloENonNelGestore)
     MappeLette = true;
     // P3 of a link settings file that asks for one (the default is none)
     struct P3 {
-        P3() { Parametri5Baud.MsgSuccessivi = 0.03f; }
-        ~P3() { Parametri5Baud.MsgSuccessivi = 0; }
+        P3() { ImpostoPausaMessaggi(0.03f); }
+        ~P3() { ImpostoPausaMessaggi(0); }
     } p3;
     ecu->requests.clear();
     QTest::keyClick(home, Qt::Key_F5, Qt::ShiftModifier);
@@ -154,13 +154,13 @@ TEST_F(PaginaCommutazione, LaPausaTraC3ED3CorreSulCicloENonNelGestore)
     ASSERT_EQ(ecu->requests.size(), 1u);
     EXPECT_EQ(ecu->requests[0], (Bytes{0x21, 0xC3}));
     ASSERT_TRUE(loop.runUntil([] { return !PausaInCorso(); }, 2000));
-    EXPECT_EQ(loop.monotonicMicros() - inizio, std::llround(Parametri5Baud.MsgSuccessivi * 1e6));
+    EXPECT_EQ(loop.monotonicMicros() - inizio, std::llround(Parametri5Baud().MsgSuccessivi * 1e6));
     EXPECT_EQ(ecu->requests.size(), 1u) << "nothing was sent during the pause";
     ASSERT_TRUE(loop.runUntil([this] { return ecu->requests.size() >= 2; }, 2000));
     EXPECT_EQ(ecu->requests[1], (Bytes{0x21, 0xD3}));
     pagina = dynamic_cast<Commutazione*>(RegistroPagine::istanza().pagina(Pagina::Commutazione));
     ASSERT_NE(pagina, nullptr);
-    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 8000));
     EXPECT_EQ(pagina->DatoComm[1]->text(), "20.3");
 }
 
@@ -469,7 +469,7 @@ TEST_F(PaginaCommutazione, ColCollegamentoGiuLaPaginaNonPrendeModifiche)
     // the ECU answers in full again
     sim::InstallModel(*ecu, modello("QKS"));
     memoria.installo(*ecu);
-    ASSERT_TRUE(loop.runUntil(sorveglio([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }),
+    ASSERT_TRUE(loop.runUntil(sorveglio([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }),
                               20000));
     EXPECT_TRUE(collegatoSenzaLinea.isEmpty()) << collegatoSenzaLinea.toStdString();
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::OutAgganci));
@@ -505,7 +505,7 @@ TEST_F(PaginaCommutazione, UnaModificaLaCuiConfermaSiPerdeColCollegamentoRestaUn
         line.setPeerDropRate(1.0); // the ECU takes the write, its answer is lost
         ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 5000));
         line.setPeerDropRate(0);
-        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 20000));
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 20000));
         loop.advance(1000);
         EXPECT_EQ(pagina->DatoComm[5]->text(), "1200") << "read again from the ECU";
         ecu->requests.clear();
@@ -680,7 +680,7 @@ TEST_F(PaginaCommutazione, UnValoreScrittoNelSilenzioNonSiPerde)
         ecu->setMute(false);
         ASSERT_TRUE(finoA(
             [this] {
-                return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1
+                return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1
                     && !RegistroPagine::istanza().caricata(Pagina::OutAgganci);
             },
             60000));

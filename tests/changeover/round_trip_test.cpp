@@ -1,6 +1,7 @@
 // The changeover and tank-level tables give the ECU the bytes it sent when
 // nothing was edited.
 #include "../support/block_literals.h"
+#include "link/core/prova.h"
 
 #include "pages/changeover/changeover_continuations.h"
 #include "pages/changeover/changeover_table.h"
@@ -38,7 +39,7 @@ TEST(LetturaDelBlocco, B6ComeLoLeggeLaPaginaDelSerbatoio)
     b6.insert(b6.end(), {1, 1, 1});
     auto& t = ImmagineParametri.TabellaSerbatoio;
     auto soglia = [&t] { return t[2].Grezzo.Valore; };
-    const BloccoLetto blocco{0xB6, 0, codiceserbatoio::Lettura, b6, [] { return DatiBloccoB6(false); }, &ListaLettura, {},
+    const BloccoLetto blocco{0xB6, 0, codiceserbatoio::Lettura, b6, [] { return DatiBloccoB6(false); }, &prova::ListaLettura(), {},
                              [](Bytes b) {
                                  b.pop_back();
                                  return b;

@@ -121,9 +121,9 @@ TEST_F(Tabelle, UnaRispostaDiDicianoveRigheAccorciaIlBloccoScritto)
     }
     prova::Stato().CollegamentoAttivo = true;
     MandoParametriCommutazione(codicecommutazione::Tabella, Valori::Correnti, 0, Invio::Avvio);
-    EXPECT_EQ(CodaScrittura.Messaggio[0].size(), 2u + 38u);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Messaggio.size(), 2u + 38u);
     EXPECT_EQ(prova::RichiestaSingola().Codice, 402);
-    EXPECT_EQ(CodaScrittura.Codice[1], -1);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 1).Codice, -1);
 }
 
 TEST_F(Tabelle, LaParolaDeiLedSiLeggeSenzaSegnoEIlBit15Resta)
@@ -142,11 +142,11 @@ TEST_F(Tabelle, LaParolaDeiLedSiLeggeSenzaSegnoEIlBit15Resta)
 
 TEST_F(Tabelle, ConIlCollegamentoGiuNonSiAccodaNulla)
 {
-    CodaScrittura.Messaggio[0] = {0x3B, 0x99};
-    CodaScrittura.Codice[0] = 17;
+    prova::CodaScrittura().Messaggio[0] = {0x3B, 0x99};
+    prova::CodaScrittura().Codice[0] = 17;
     MandoParametriCommutazione(codicecommutazione::Tabella, Valori::Correnti, 0, Invio::Avvio);
-    EXPECT_EQ(CodaScrittura.Messaggio[0], (Bytes{0x3B, 0x99}));
-    EXPECT_EQ(CodaScrittura.Codice[0], 17);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Messaggio, (Bytes{0x3B, 0x99}));
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Codice, 17);
     EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty());
 }
 

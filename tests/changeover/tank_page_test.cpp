@@ -56,7 +56,7 @@ protected:
         QTest::keyClick(home, Qt::Key_F6, Qt::ShiftModifier);
         pagina = dynamic_cast<Serbatoio*>(RegistroPagine::istanza().pagina(Pagina::Serbatoio));
         ASSERT_NE(pagina, nullptr) << "the home menu opens the tank-level page";
-        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 8000));
     }
     static bool fermo()
     {
@@ -190,7 +190,7 @@ TEST_F(PaginaSerbatoio, UscireSenzaScrittureChiudeSubitoEConNoRiscriveLaLettura)
     QTest::keyClick(RegistroPagine::istanza().pagina(Pagina::SeqFasato), Qt::Key_F6, Qt::ShiftModifier);
     pagina = dynamic_cast<Serbatoio*>(RegistroPagine::istanza().pagina(Pagina::Serbatoio));
     ASSERT_NE(pagina, nullptr);
-    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 8000));
     scrivo(2, "10");
     ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->scritturaEseguita(); }, 3000));
     ecu->requests.clear();
@@ -247,7 +247,7 @@ TEST_F(PaginaSerbatoio, IlSensoreSceltoVaNellImmagineESiRivedeRiaprendo)
     QTest::keyClick(home, Qt::Key_F6, Qt::ShiftModifier);
     pagina = dynamic_cast<Serbatoio*>(RegistroPagine::istanza().pagina(Pagina::Serbatoio));
     ASSERT_NE(pagina, nullptr);
-    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 8000));
     EXPECT_TRUE(pagina->SceltaSens[1]->isChecked());
 }
 

@@ -1,6 +1,7 @@
 // The deformation banks against a map image on disk, the change check and the
 // B5 row requests.
 #include "pages/deformation/deformation_maps.h"
+#include "link/core/prova.h"
 
 #include "link/scheduler.h"
 #include "mapfiles/map_image.h"
@@ -210,28 +211,28 @@ TEST_F(MappeDeformazione, RigheB5)
 
 TEST_F(MappeDeformazione, MandoParametriRiempieLaCodaDaDueASessantacinque)
 {
-    CodaScrittura = ListaRichieste{};
+    prova::CodaScrittura() = ListaRichieste{};
     im.Banchi[0].MappaRit[0][0].Valore = 5;
     im.Banchi[0].MappaRit[0][0].ValoreLetto = 6;
     int pos = 2;
     MandoParametriDeformazione(mododeformazione::Letti, pos, Invio::SoloCoda, 237);
     EXPECT_EQ(pos, 66);
-    EXPECT_EQ(CodaScrittura.Indice, 66);
-    EXPECT_EQ(CodaScrittura.Codice[66], -1);
-    EXPECT_TRUE(CodaScrittura.Messaggio[0].empty()) << "entries 0 and 1 are the BA writes'";
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), 66);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 66).Codice, -1);
+    EXPECT_TRUE(VoceInLista(Lista::Scrittura, 0).Messaggio.empty()) << "entries 0 and 1 are the BA writes'";
     const int ordine[4] = {0x00, 0x10, 0x40, 0x50};
     for (int k = 0; k < 64; ++k) {
-        const Bytes& m = CodaScrittura.Messaggio[std::size_t(2 + k)];
+        const Bytes& m = VoceInLista(Lista::Scrittura, 2 + k).Messaggio;
         ASSERT_EQ(m.size(), 35u);
         EXPECT_EQ(m[2], ordine[k / 16] + k % 16);
-        EXPECT_EQ(CodaScrittura.Codice[std::size_t(2 + k)], 237);
-        EXPECT_EQ(CodaScrittura.Timeout[std::size_t(2 + k)], 2000);
+        EXPECT_EQ(VoceInLista(Lista::Scrittura, 2 + k).Codice, 237);
+        EXPECT_EQ(VoceInLista(Lista::Scrittura, 2 + k).Timeout, 2000);
     }
-    EXPECT_EQ(CodaScrittura.Messaggio[18][3], 6) << "values as read";
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 18).Messaggio[3], 6) << "values as read";
     pos = 0;
     MandoParametriDeformazione(3, pos, Invio::SoloCoda, 237);
     EXPECT_EQ(pos, 0);
-    EXPECT_EQ(CodaScrittura.Codice[0], -1);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Codice, -1);
 }
 
 } // namespace

@@ -106,7 +106,7 @@ protected:
         QTest::keyClick(home, Qt::Key_F12, Qt::ShiftModifier);
         pagina = qobject_cast<Deformazione*>(RegistroPagine::istanza().pagina(Pagina::Deformazione));
         ASSERT_NE(pagina, nullptr) << "the home menu opens the deformation page";
-        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 30000));
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 30000));
     }
     void scelgo(int sonda)
     {

@@ -87,7 +87,7 @@ protected:
         static_cast<SeqFasato*>(home)->clickOpzione(12);
         pagina = qobject_cast<PagVSR*>(RegistroPagine::istanza().pagina(Pagina::PagVSR));
         ASSERT_NE(pagina, nullptr) << "the home menu opens the VSR page";
-        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 10000));
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 10000));
     }
     static bool fermo()
     {

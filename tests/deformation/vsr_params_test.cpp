@@ -162,18 +162,18 @@ TEST_F(ParametriVSR, RigheB5)
                                           0x80, 0x00}));
     EXPECT_EQ(RigaB5VSR(2, Valori::Letti)[17], 0x20);
 
-    CodaScrittura = ListaRichieste{};
+    prova::CodaScrittura() = ListaRichieste{};
     int pos = 1;
     PreparoRigheB5VSR(352, Valori::Letti, pos, 0, 3, Invio::SoloCoda);
     EXPECT_EQ(pos, 1) << "nothing while the link is down";
-    EXPECT_TRUE(CodaScrittura.Messaggio[1].empty());
+    EXPECT_TRUE(VoceInLista(Lista::Scrittura, 1).Messaggio.empty());
     prova::Stato().CollegamentoAttivo = true;
     PreparoRigheB5VSR(352, Valori::Letti, pos, 0, 3, Invio::SoloCoda);
     EXPECT_EQ(pos, 5);
     for (int r = 0; r < 4; ++r) {
-        EXPECT_EQ(CodaScrittura.Messaggio[std::size_t(1 + r)][2], 0x70 + r);
-        EXPECT_EQ(CodaScrittura.Codice[std::size_t(1 + r)], 352);
-        EXPECT_EQ(CodaScrittura.Timeout[std::size_t(1 + r)], 2000);
+        EXPECT_EQ(VoceInLista(Lista::Scrittura, 1 + r).Messaggio[2], 0x70 + r);
+        EXPECT_EQ(VoceInLista(Lista::Scrittura, 1 + r).Codice, 352);
+        EXPECT_EQ(VoceInLista(Lista::Scrittura, 1 + r).Timeout, 2000);
     }
 }
 

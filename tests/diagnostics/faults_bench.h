@@ -102,7 +102,7 @@ struct BancoErrori : BancoCollegamento {
         EXPECT_TRUE(loop.runUntil(
             [] { return !ConfigurazioneCentralina.TipoCentralina.isEmpty() && PossoInviare() && CodiceRichiesta == -1; },
             5000));
-        Parametri5Baud.MsgSuccessivi = 0.03f; // P3, once the link has read its settings
+        ImpostoPausaMessaggi(0.03f); // P3, once the link has read its settings
     }
     ~BancoErrori()
     {
@@ -123,7 +123,7 @@ struct BancoErrori : BancoCollegamento {
     {
         return loop.runUntil(
             [] {
-                return prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1 && ListaLettura.Indice == -1
+                return prova::RichiestaSingola().Messaggio.empty() && CodiceRichiesta == -1 && IndiceLista(Lista::Lettura) == -1
                     && PossoInviare() && CollegamentoAttivo();
             },
             ms);

@@ -189,7 +189,7 @@ TEST(PaginaErrori, BloccoDiagnosiInOrdineConP3)
               b.lfg("MDISEQF", "SEGNALAZIONEDIAGNOSI.3"));
     // The ECU's count now reads 255 and the read chain is not restarted by a time-out.
     ASSERT_TRUE(b.loop.runUntil([] { return ConteggioErrori == 255; }, 3000));
-    EXPECT_EQ(ListaLettura.Codice[0], -1);
+    EXPECT_EQ(VoceInLista(Lista::Lettura, 0).Codice, -1);
     // Rileggi still reads the list.
     b.line.clearRecords();
     Diagnostica().rileggo();

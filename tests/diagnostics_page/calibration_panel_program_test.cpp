@@ -826,7 +826,7 @@ TEST_F(PannelloCalibrazione, ITastiEntranoNelPannelloEdEscapeChiudeUnLivelloAlla
     ASSERT_TRUE(RegistroPagine::istanza().caricata(Pagina::Diagnostica)) << "and only the panel";
     EXPECT_EQ(QApplication::focusWidget(), pagina->Calibrazione) << "the keys are on " << fuoco();
     // and stay there once the codes are read again
-    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 8000));
     loop.advance(1000);
     EXPECT_EQ(QApplication::focusWidget(), pagina->Calibrazione) << "the keys are on " << fuoco();
 }

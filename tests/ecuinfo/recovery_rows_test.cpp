@@ -40,8 +40,8 @@ TEST(RecuperoPagineInfo, TimeOutByPageCode)
         Banco b;
         CodicePagina = std::uint8_t(c.pagina);
         prova::ImpostoCodice(c.codice);
-        CodaScrittura.Indice = 3;
-        CodaScrittura.Codice[0] = 500;
+        prova::CodaScrittura().Indice = 3;
+        prova::CodaScrittura().Codice[0] = 500;
         bool conta = true;
         EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
         const char* form = c.pagina == 8 ? "CancECU" : "VisInf";
@@ -50,7 +50,7 @@ TEST(RecuperoPagineInfo, TimeOutByPageCode)
             const std::vector<int> attese = nome == QLatin1String(c.chiamata) ? std::vector<int>{c.codice} : std::vector<int>{};
             EXPECT_EQ(p->timeout, attese) << nome.toStdString();
         }
-        EXPECT_EQ(CodaScrittura.Indice == -1 && CodaScrittura.Codice[0] == -1, c.coda);
+        EXPECT_EQ(IndiceLista(Lista::Scrittura) == -1 && VoceInLista(Lista::Scrittura, 0).Codice == -1, c.coda);
         EXPECT_EQ(CodicePagina == 0, c.chiusa);
         EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
         EXPECT_TRUE(conta);

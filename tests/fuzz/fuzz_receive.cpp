@@ -242,7 +242,7 @@ std::size_t InizioLinea(const std::uint8_t* data, std::size_t size)
 // kept within the input, its addresses a reply's (an echo's stay), its checksum right.
 void RiparoTrame(std::uint8_t* data, std::size_t size)
 {
-    const std::uint8_t ecu = Parametri5Baud.Code_adresse;
+    const std::uint8_t ecu = Parametri5Baud().Code_adresse;
     std::size_t p = InizioLinea(data, size);
     while (p + 4 <= size) {
         std::size_t n = data[p] & 0x7Fu;
@@ -293,7 +293,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AzzeroConfigurazioneCentralina();
     StatoMenu = {};
     AzzeroProceduraGuidata();
-    Parametri5Baud = {};
+    ImpostoParametri5Baud({});
     AzzeroCodaMessaggi();
     Programmazione.azzero();
     if (size > Testata + 1 && (data[4] & 0x80) && (data[5] & 0x20))
@@ -326,17 +326,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int inCoda = (stato >> 1) & 3;
         if (inCoda > 0) {
             for (int v = 0; v < inCoda; ++v) {
-                CodaScrittura.Messaggio[std::size_t(v + 1)] = CreoTrama({0x3B, std::uint8_t(0xB5 + v), 0x00});
-                CodaScrittura.Codice[std::size_t(v + 1)] = 235 + v;
-                CodaScrittura.Timeout[std::size_t(v + 1)] = 2000;
+                prova::CodaScrittura().Messaggio[std::size_t(v + 1)] = CreoTrama({0x3B, std::uint8_t(0xB5 + v), 0x00});
+                prova::CodaScrittura().Codice[std::size_t(v + 1)] = 235 + v;
+                prova::CodaScrittura().Timeout[std::size_t(v + 1)] = 2000;
             }
-            CodaScrittura.Indice = 0;
+            prova::CodaScrittura().Indice = 0;
         }
         if (stato & 8) {
-            ListaLettura.Messaggio[0] = CreoTrama({0x21, 0xB5});
-            ListaLettura.Codice[0] = CodiceRichiesta;
-            ListaLettura.Timeout[0] = 2000;
-            ListaLettura.Indice = 0;
+            prova::ListaLettura().Messaggio[0] = CreoTrama({0x21, 0xB5});
+            prova::ListaLettura().Codice[0] = CodiceRichiesta;
+            prova::ListaLettura().Timeout[0] = 2000;
+            prova::ListaLettura().Indice = 0;
         }
         StatoProceduraGuidata.ProceduraGuidata = (stato & 16) != 0;
         if (stato & 64)

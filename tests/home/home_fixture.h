@@ -116,8 +116,8 @@ protected:
         prova::Stato().IdentificazioneInAttesa = false;
         prova::Stato().Tentativi = 0;
         prova::ListaCiclica() = {};
-        ListaLettura = ListaRichieste{};
-        Parametri5Baud = {};
+        prova::ListaLettura() = ListaRichieste{};
+        ImpostoParametri5Baud({});
         ParametriNXQ = {};
         for (int i = 0; i < 4; ++i)
             ParametriNXQ.Voci[i].PortaCom = i + 1;

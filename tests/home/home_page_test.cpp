@@ -82,7 +82,7 @@ protected:
 
 TEST_F(PaginaHomeTest, IlCaricamentoPreparaTitoloVersioneETesterPresent)
 {
-    Parametri5Baud.Distanza_TP = 700;
+    prova::Parametri5Baud().Distanza_TP = 700;
     apro();
     EXPECT_EQ(finestra->titolo(), LeggoTestoLingua("MDISEQF", "CAPTION"));
     EXPECT_EQ(c<QLabel>("Versione")->text(), "Version 3.06 ");
@@ -443,14 +443,14 @@ TEST_F(PaginaHomeTest, EscChiedeConfermaPrimaDiUscire)
 TEST_F(PaginaHomeTest, LaFunzioneAvviaIlCollegamentoConTesterPresentOgni100ms)
 {
     TuttoAbilitato();
-    Parametri5Baud.Tempo_TP = 444;
+    prova::Parametri5Baud().Tempo_TP = 444;
     apro();
     s.impostoMappeLette(true);
     prova::Stato().Tentativi = 3;
     tasto(Qt::Key_F2);
     EXPECT_EQ(prova::ListaCiclica().Intervallo, 100);
     EXPECT_EQ(prova::ListaCiclica().Timeout, 444);
-    EXPECT_EQ(ListaLettura.Indice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Lettura), -1);
     EXPECT_EQ(Tentativi(), 0);
     EXPECT_FALSE(s.mappeLette());
     ASSERT_TRUE(prova::InvioMessaggio());
@@ -468,7 +468,7 @@ TEST_F(PaginaHomeTest, LaFunzioneAvviaIlCollegamentoConTesterPresentOgni100ms)
     // the home page loaded again keeps the link alive at Distanza_TP
     pagina.reset();
     apro();
-    EXPECT_EQ(prova::ListaCiclica().Intervallo, Parametri5Baud.Distanza_TP);
+    EXPECT_EQ(prova::ListaCiclica().Intervallo, Parametri5Baud().Distanza_TP);
 }
 
 TEST_F(PaginaHomeTest, CambioFunzioneConMappeNonSalvate)
@@ -593,7 +593,7 @@ TEST_F(PaginaHomeTest, OpzioniDiProgrammazioneDiagnosiEUtilita)
     prova::InvioMessaggio()->setEnabled(false);
     s.impostoMappeLette(true);
     pagina->clickOpzione(1);
-    EXPECT_EQ(prova::ListaCiclica().Intervallo, Parametri5Baud.Distanza_TP);
+    EXPECT_EQ(prova::ListaCiclica().Intervallo, Parametri5Baud().Distanza_TP);
     EXPECT_TRUE(prova::InvioMessaggio()->isEnabled());
     EXPECT_TRUE(s.mappeLette());
     EXPECT_EQ(s.pagine.size(), 2);

@@ -257,7 +257,7 @@ TEST(Connection, ConnectionTextShowsRateAndPause)
         SCOPED_TRACE(c.atteso);
         LinguaCorrente = QString::fromLatin1(c.lingua);
         prova::Stato().VelocitaLavoro = c.baud;
-        Parametri5Baud.MsgSuccessivi = c.pausa;
+        ImpostoPausaMessaggi(c.pausa);
         EXPECT_EQ(prova::CreoTestoConnessione(), QString::fromUtf8(c.atteso));
     }
     LinguaCorrente.clear();

@@ -26,7 +26,7 @@ protected:
     void TearDown() override
     {
         ConfigurazioneCentralina = {};
-        CodaScrittura = {};
+        prova::CodaScrittura() = {};
     }
 };
 
@@ -105,13 +105,13 @@ TEST_F(Blocchi, LaCodaSiAvviaSoloDallUltimoBuilder)
     PreparoScritturaImpiantoC5(Valori::Correnti, 1, Invio::SoloCoda, CodiceScrittura);
     EXPECT_EQ(prova::RichiestaSingola().Messaggio, Bytes{}) << "nothing sent before the last entry";
     PreparoScritturaIniettori(Valori::Correnti, 2, Invio::Avvio, CodiceScrittura);
-    EXPECT_EQ(CodaScrittura.Messaggio[0][1], 0xB4);
-    EXPECT_EQ(CodaScrittura.Messaggio[1][1], 0xC5);
-    EXPECT_EQ(CodaScrittura.Messaggio[2][1], 0xC6);
-    EXPECT_EQ(CodaScrittura.Codice[2], 421);
-    EXPECT_EQ(CodaScrittura.Codice[3], -1);
-    EXPECT_EQ(CodaScrittura.Indice, 0);
-    EXPECT_EQ(prova::RichiestaSingola().Messaggio, CodaScrittura.Messaggio[0]);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Messaggio[1], 0xB4);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 1).Messaggio[1], 0xC5);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 2).Messaggio[1], 0xC6);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 2).Codice, 421);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 3).Codice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), 0);
+    EXPECT_EQ(prova::RichiestaSingola().Messaggio, VoceInLista(Lista::Scrittura, 0).Messaggio);
     prova::RichiestaSingola() = {};
 }
 

@@ -57,7 +57,7 @@ TEST_P(ImpiantoDimostrativo, LaComunicazioneOBDMostraQuellaDellaCentralina)
     ASSERT_TRUE(loop.runUntil([] { return RegistroPagine::istanza().caricata(Pagina::T_Impianto); }, 60000));
     auto* pagina = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto));
     ASSERT_NE(pagina, nullptr) << "the home menu opens the installation page";
-    ASSERT_TRUE(loop.runUntil([pagina] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 60000));
+    ASSERT_TRUE(loop.runUntil([pagina] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 60000));
     ASSERT_TRUE(pagina->ComunicOBD->isVisible()) << "the ECU has OBD";
     // the K-line, as the car's OBD status says it is set
     EXPECT_EQ(pagina->ComunicOBD->currentIndex(), 1);

@@ -125,7 +125,7 @@ protected:
         }
         pagina = qobject_cast<T_Impianto*>(RegistroPagine::istanza().pagina(Pagina::T_Impianto));
         ASSERT_NE(pagina, nullptr) << "the home menu opens the installation page";
-        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 8000));
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 8000));
     }
     // The map held in `mappa`, with the page's break points, opened as a file
     // off-line: no ECU behind the page. `primaDellaPagina` sets what the page
@@ -392,7 +392,7 @@ TEST_P(CadutaImpianto, LaModificaInMemoriaSopravviveAllaRilettura)
     }
     const std::size_t daRitorno = ecu->requests.size();
     ecu->setMute(false);
-    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 30000))
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 30000))
         << "the link comes back and the page reads the ECU again";
     const bool rilettoC5 = std::any_of(ecu->requests.begin() + std::ptrdiff_t(daRitorno), ecu->requests.end(),
                                        [](const Bytes& q) { return q.size() >= 2 && q[0] == 0x21 && q[1] == 0xC5; });
@@ -497,7 +497,7 @@ TEST_P(AspettoDopoCaduta, LaRiletturaLasciaIControlliComePrima)
     ASSERT_TRUE(loop.runUntil([] { return !CollegamentoAttivo(); }, 10000)) << "the time-out drops the link";
     const std::size_t daRitorno = ecu->requests.size();
     ecu->setMute(false);
-    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 30000))
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 30000))
         << "the link comes back and the page reads the ECU again";
     ASSERT_TRUE(std::any_of(ecu->requests.begin() + std::ptrdiff_t(daRitorno), ecu->requests.end(),
                             [](const Bytes& q) { return q == Bytes{0x21, 0xC5}; }))
@@ -870,7 +870,7 @@ TEST_F(PaginaImpianto, InModoFileSalvaEChiudeSenzaScrivere)
     pagina->Esci->click();
     EXPECT_TRUE(chiusa()) << "nothing to wait for: the save closes the page";
     EXPECT_EQ(record(167), 2);
-    EXPECT_TRUE(CodaScrittura.Codice[0] == -1 || CodaScrittura.Indice == -1);
+    EXPECT_TRUE(VoceInLista(Lista::Scrittura, 0).Codice == -1 || IndiceLista(Lista::Scrittura) == -1);
     ModoFile = false;
     ConfigurazioneCentralina = {};
 }

@@ -1,6 +1,7 @@
 // The installation page's blocks give the ECU the bytes it sent when nothing
 // was edited, Phi included where the ECU has it.
 #include "../support/round_trip.h"
+#include "link/core/prova.h"
 
 #include "pages/installation/installation_blocks.h"
 #include "pages/installation/installation_map.h"
@@ -93,6 +94,6 @@ TEST(RoundTrip, C5ThroughTheInstallationImageGivesBackWhatWasRead)
                  });
              return impianto::DatiBloccoC5(true);
          },
-         DebimetroComeLetto, [](Bytes&) {}, {}, &ListaLettura, 8},
+         DebimetroComeLetto, [](Bytes&) {}, {}, &prova::ListaLettura(), 8},
     });
 }

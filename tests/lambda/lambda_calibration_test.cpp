@@ -57,7 +57,7 @@ protected:
             return;
         loop.advance(800);
         pagina->IniTarLambda->click();
-        ASSERT_EQ(ModoCalibrazione, 4) << pagina->Msg_Lambda->text().toStdString();
+        ASSERT_EQ(ModoCalibrazione(), 4) << pagina->Msg_Lambda->text().toStdString();
         EXPECT_FALSE(pagina->Esci->isEnabled());
         EXPECT_EQ(pagina->Msg_Lambda->text(), segnalazione("SEGNALAZIONE_37"));
         loop.advance(600);
@@ -97,7 +97,7 @@ TEST_F(TaraturaSonda, SondaInTensioneSoglieDaMediaEAttraversamenti)
     motore.stato.giri = 3000;
 
     oscillo(100, 900, 12000);
-    EXPECT_EQ(ModoCalibrazione, -1) << "ten crossings each way end the run";
+    EXPECT_EQ(ModoCalibrazione(), -1) << "ten crossings each way end the run";
     EXPECT_EQ(pagina->Msg_Lambda->text(), segnalazione("SEGNALAZIONE_39"));
     EXPECT_EQ(LambdaMin(0).Valore, 100);
     EXPECT_EQ(LambdaMax(0).Valore, 900);
@@ -120,7 +120,7 @@ TEST_F(TaraturaSonda, SegnaleFermoTraLeSoglieFinisceSoloConAnnulla)
     loop.advance(20000);
     EXPECT_EQ(pagina->taratura().stato().Passo, lambda::PassoTaraturaLambda::Oscillazioni);
     pagina->AnnullaLambda->click();
-    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(ModoCalibrazione(), -1);
     EXPECT_EQ(SogliaSup(0).Valore, 500) << "cancel restores the values as read";
     EXPECT_EQ(SogliaInf(0).Valore, 400);
     EXPECT_EQ(pagina->SogliaLH->text(), QStringLiteral("     500"));
@@ -146,7 +146,7 @@ TEST_F(TaraturaSonda, ITastiPassanoDaUnTastoAllAltroFinoAllaFine)
         auto nome = [&] { return tasti() ? tasti()->objectName().toStdString() : std::string("nothing"); };
         pagina->IniTarLambda->setFocus();
         QTest::keyClick(tasti(), Qt::Key_Return);
-        ASSERT_EQ(ModoCalibrazione, 4);
+        ASSERT_EQ(ModoCalibrazione(), 4);
         EXPECT_EQ(tasti(), pagina->AvantiLambda) << "keys on " << nome();
         loop.advance(600);
         QTest::keyClick(tasti() ? tasti() : pagina, Qt::Key_Return);
@@ -156,7 +156,7 @@ TEST_F(TaraturaSonda, ITastiPassanoDaUnTastoAllAltroFinoAllaFine)
             QTest::keyClick(tasti() ? tasti() : pagina, Qt::Key_Return);
         else
             oscillo(100, 900, 24000);
-        ASSERT_EQ(ModoCalibrazione, -1);
+        ASSERT_EQ(ModoCalibrazione(), -1);
         EXPECT_EQ(tasti(), pagina->IniTarLambda) << "keys on " << nome();
     }
 }
@@ -168,7 +168,7 @@ TEST_F(TaraturaSonda, ChiusuraDellaPaginaFinisceLaTaratura)
     if (HasFatalFailure())
         return;
     ChiudoPagina(Pagina::T_Lambda, false);
-    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(ModoCalibrazione(), -1);
 }
 
 TEST_F(TaraturaSonda, SondaInCorrenteOttoSecondi)
@@ -180,9 +180,9 @@ TEST_F(TaraturaSonda, SondaInCorrenteOttoSecondi)
     oscillo(300, 700, 6000);
     ASSERT_EQ(pagina->taratura().stato().Passo, lambda::PassoTaraturaLambda::Oscillazioni);
     oscillo(250, 750, 7000);
-    EXPECT_EQ(ModoCalibrazione, 4);
+    EXPECT_EQ(ModoCalibrazione(), 4);
     oscillo(250, 750, 2000);
-    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(ModoCalibrazione(), -1);
     EXPECT_EQ(LambdaMin(0).Valore, 250);
     EXPECT_EQ(LambdaMax(0).Valore, 750);
 }
@@ -195,14 +195,14 @@ TEST_F(TaraturaSonda, MotoreFermoOFuoriGiri)
         return;
     loop.advance(800);
     pagina->IniTarLambda->click();
-    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(ModoCalibrazione(), -1);
     EXPECT_EQ(pagina->Msg_Lambda->text(), LeggoTestoLingua("T_Lambda", "MSG_LAMBDA.0"));
 
     memoria.impostoBlocco(0xA7, Bytes{1, 0, 0, 0, 0, 0, 0});
     motore.stato.giri = 1999;
     loop.advance(800);
     pagina->IniTarLambda->click();
-    ASSERT_EQ(ModoCalibrazione, 4);
+    ASSERT_EQ(ModoCalibrazione(), 4);
     loop.advance(600);
     pagina->AvantiLambda->click();
     EXPECT_EQ(pagina->taratura().stato().Passo, lambda::PassoTaraturaLambda::GiriInBanda) << "Next needs the speed in the band";
@@ -242,7 +242,7 @@ TEST_F(TaraturaSonda, SecondaSondaInProceduraGuidata)
     motore.stato.lambda2 = 500;
     loop.advance(800);
     pagina->IniTarLambda->click();
-    ASSERT_EQ(ModoCalibrazione, 5);
+    ASSERT_EQ(ModoCalibrazione(), 5);
     EXPECT_FALSE(pagina->AvantiTar->isEnabled());
     loop.advance(600);
     EXPECT_EQ(pagina->DatiTarLambda[1]->text(), QStringLiteral("500")) << "the second probe's signal";
@@ -262,7 +262,7 @@ TEST_F(TaraturaSonda, SecondaSondaInProceduraGuidata)
     EXPECT_GT(ultimo, x.upper - 25);
 
     pagina->AnnullaLambda->click();
-    EXPECT_EQ(ModoCalibrazione, -1);
+    EXPECT_EQ(ModoCalibrazione(), -1);
     EXPECT_TRUE(pagina->AbilSensPrecat[0][0]->isChecked()) << "the choice made stays";
     EXPECT_TRUE(pagina->AbilSensPrecat[1][1]->isChecked());
     EXPECT_EQ(SogliaSup(1).Valore, 480) << "the values as read are back";

@@ -90,7 +90,7 @@ protected:
             AproPaginaTaratura(10);
         pagina = qobject_cast<T_Lambda*>(RegistroPagine::istanza().pagina(Pagina::T_Lambda));
         ASSERT_NE(pagina, nullptr) << "the home menu opens the lambda-probe page";
-        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && CodaScrittura.Indice == -1; }, 8000));
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Scrittura) == -1; }, 8000));
     }
     static bool fermo()
     {

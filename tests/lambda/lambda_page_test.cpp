@@ -70,8 +70,8 @@ TEST_F(PaginaLambda, SenzaSondeSupportateNonMandaNullaDiVecchio)
     ConfigurazioneCentralina.Lambda1 = false;
     ConfigurazioneCentralina.Lambda2 = false;
     // an entry another page left in the queue must not go out
-    CodaScrittura.Messaggio[0] = Bytes{0x3B, 0xC8, 1, 2};
-    CodaScrittura.Codice[0] = 522;
+    prova::CodaScrittura().Messaggio[0] = Bytes{0x3B, 0xC8, 1, 2};
+    prova::CodaScrittura().Codice[0] = 522;
     // the menu offers no probe page for such an ECU: the page is opened directly
     apro(false);
     if (HasFatalFailure())

@@ -416,7 +416,7 @@ protected:
     }
     void assesto()
     {
-        loop.runUntil([] { return fermo() && ListaLettura.Indice == -1; }, 6000);
+        loop.runUntil([] { return fermo() && IndiceLista(Lista::Lettura) == -1; }, 6000);
         loop.advance(600);
         QApplication::processEvents();
     }

@@ -110,7 +110,7 @@ std::vector<Testo> TestiDellaRigaDiStato()
         t.push_back({Campo::Segnalazione, prova::CreoTestoConnessione()});
     }
     NotaConnessione(QString());
-    Parametri5Baud.MsgSuccessivi = 0.0125f;
+    ImpostoPausaMessaggi(0.0125f);
     prova::Stato().VelocitaLavoro = 10400;
     t.push_back({Campo::Segnalazione, prova::CreoTestoConnessione()});
     for (const char* k : {"SEGNALAZIONE_2", "SEGNALAZIONE_7", "SEGNALAZIONE_9", "SEGNALAZIONE_51", "COLLEGAMENTO_IN_CORSO",

@@ -65,7 +65,7 @@ protected:
     // The page's reads done and a few cycles of its live requests after.
     void assesto()
     {
-        loop.runUntil([] { return fermo() && ListaLettura.Indice == -1; }, 6000);
+        loop.runUntil([] { return fermo() && IndiceLista(Lista::Lettura) == -1; }, 6000);
         for (int t = 0; t < 1200; t += 100) {
             loop.advance(100);
             QApplication::processEvents();

@@ -27,7 +27,7 @@ TEST_P(Tentativo, ContaCioCheEFallito)
 {
     const CasoTentativo& c = GetParam();
     BancoLinea b("QKS");
-    Parametri5Baud.Tipo_Agg = std::int16_t(c.tipoAggancio);
+    prova::Parametri5Baud().Tipo_Agg = std::int16_t(c.tipoAggancio);
     b.ecu->answerFiveBaud = c.rispondeCinqueBaud;
     prova::Stato().Tentativi = 1;
     prova::Stato().AttesaSessione = c.sessioneRifiutata;
@@ -69,7 +69,7 @@ TEST(Aggancio, UnRiaggancioVolutoTieneIlCodiceFinoAllaSessione)
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
         BancoLinea b("QKS");
-        Parametri5Baud.Tipo_Agg = std::int16_t(c.tipoAggancio);
+        prova::Parametri5Baud().Tipo_Agg = std::int16_t(c.tipoAggancio);
         if (c.voluto)
             prova::RiaggancioVoluto(126);
         else

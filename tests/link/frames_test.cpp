@@ -7,7 +7,7 @@ using namespace gasecu::test;
 
 TEST(Frames, BuiltWithTheSettingsAddressAndAWrappingSum)
 {
-    Parametri5Baud = {};
+    ImpostoParametri5Baud({});
     EXPECT_EQ(CreoTrama({0x81}), (Bytes{0x81, 0x91, 0xF1, 0x81, 0x84}));
     EXPECT_EQ(CreoTrama({0x3E}), (Bytes{0x81, 0x91, 0xF1, 0x3E, 0x41}));
     EXPECT_EQ(CreoTrama({0x1A, 0x80}), (Bytes{0x82, 0x91, 0xF1, 0x1A, 0x80, 0x9E}));
@@ -17,9 +17,9 @@ TEST(Frames, BuiltWithTheSettingsAddressAndAWrappingSum)
     EXPECT_EQ(lunga.size(), 131u);
     EXPECT_EQ(lunga[0], 0xFF);
     EXPECT_THROW(CreoTrama(Bytes(128, 0x01)), TramaTroppoLunga);
-    Parametri5Baud.Code_adresse = 0x33;
+    prova::Parametri5Baud().Code_adresse = 0x33;
     EXPECT_EQ(CreoTrama({0x3E}), (Bytes{0x81, 0x33, 0xF1, 0x3E, 0xE3}));
-    Parametri5Baud = {};
+    ImpostoParametri5Baud({});
 }
 
 TEST(Frames, TraceLineShowsTheTimeAndTheBytesAndHidesTheKey)
@@ -60,7 +60,7 @@ struct BancoRicezione {
     Registro r;
     BancoRicezione()
     {
-        Parametri5Baud = {};
+        ImpostoParametri5Baud({});
         AzzeroStatoCollegamento();
         RegistroRisposte.azzero();
         for (std::uint8_t sid : {0x7E, 0x61, 0x7B, 0x50})

@@ -111,11 +111,11 @@ struct BancoLineaDi {
         CartellaProgramma = std::filesystem::path(cartella.path().toStdString());
         servizi().loop = &loop;
         servizi().creoPorta = [this] { return line.createTesterPort(); };
-        Parametri5Baud = {};
+        ImpostoParametri5Baud({});
         CodicePagina = 0;
         StatoMenu = {};
         AzzeroProceduraGuidata();
-        ModoCalibrazione = 0;
+        ImpostoModoCalibrazione(0);
         programma.paginaPersa = [this] {
             ++aperturePaginaPersa;
             finestra.formAperte.insert(Pagina::OutAgganci);
@@ -152,8 +152,8 @@ struct BancoLineaDi {
     {
         prova::ListaCiclica() = {};
         prova::ListaCiclica().Messaggio[0] = CreoTrama({0x3E});
-        prova::ListaCiclica().Intervallo = Parametri5Baud.Distanza_TP;
-        prova::ListaCiclica().Timeout = Parametri5Baud.Tempo_TP;
+        prova::ListaCiclica().Intervallo = Parametri5Baud().Distanza_TP;
+        prova::ListaCiclica().Timeout = Parametri5Baud().Tempo_TP;
         prova::ListaCiclica().Indice = 0;
         prova::Stato().PossoInviare = true;
         prova::InvioMessaggio()->restart(50);

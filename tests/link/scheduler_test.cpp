@@ -44,31 +44,31 @@ struct BancoScheduler : BancoLinea {
 TEST(Scheduler, OneShotFirstThenReadListThenPolling)
 {
     BancoScheduler b;
-    ListaLettura.Messaggio[0] = {0x21, 0xC5};
-    ListaLettura.Codice[0] = 420;
-    ListaLettura.Timeout[0] = 2000;
-    ListaLettura.Codice[1] = -1;
-    ListaLettura.Indice = 0;
+    prova::ListaLettura().Messaggio[0] = {0x21, 0xC5};
+    prova::ListaLettura().Codice[0] = 420;
+    prova::ListaLettura().Timeout[0] = 2000;
+    prova::ListaLettura().Codice[1] = -1;
+    prova::ListaLettura().Indice = 0;
     PreparoMessaggio({0x3B, 0xCE, 0x00}, 287, 2000, 100);
     EXPECT_EQ(b.tick(), (Bytes{0x3B, 0xCE, 0x00}));
     EXPECT_EQ(CodiceRichiesta, 287);
     EXPECT_EQ(b.tick(), (Bytes{0x21, 0xC5}));
     EXPECT_EQ(CodiceRichiesta, 420);
     // the handler advances the list; at its end the tick polls and idles the list
-    EXPECT_FALSE(prova::InvioProssimaRichiesta(ListaLettura));
-    ListaLettura.Indice = 1;
+    EXPECT_FALSE(prova::InvioProssimaRichiesta(prova::ListaLettura()));
+    prova::ListaLettura().Indice = 1;
     EXPECT_EQ(b.tick(), Bytes{0x3E});
-    EXPECT_EQ(ListaLettura.Indice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Lettura), -1);
     EXPECT_EQ(CodiceRichiesta, 420); // polling leaves the code alone
 }
 
 TEST(Scheduler, ReadListEndingAtOnceOnlyPolls)
 {
     BancoScheduler b;
-    ListaLettura.Codice[0] = -1;
-    ListaLettura.Indice = 0;
+    prova::ListaLettura().Codice[0] = -1;
+    prova::ListaLettura().Indice = 0;
     EXPECT_EQ(b.tick(), Bytes{0x3E});
-    EXPECT_EQ(ListaLettura.Indice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Lettura), -1);
 }
 
 TEST(Scheduler, CyclicListWrapsAndHoldsDuringLambdaCalibration)
@@ -81,13 +81,13 @@ TEST(Scheduler, CyclicListWrapsAndHoldsDuringLambdaCalibration)
     for (int i = 0; i < 4; ++i)
         inviati.push_back(b.tick());
     EXPECT_EQ(inviati, (std::vector<Bytes>{{0x21, 0x20}, {0x21, 0x37}, {0x21, 0x20}, {0x21, 0x37}}));
-    ModoCalibrazione = 4;
+    ImpostoModoCalibrazione(4);
     prova::ListaCiclica().Indice = 0;
     inviati.clear();
     for (int i = 0; i < 3; ++i)
         inviati.push_back(b.tick());
     EXPECT_EQ(inviati, (std::vector<Bytes>(3, Bytes{0x21, 0x20})));
-    ModoCalibrazione = 0;
+    ImpostoModoCalibrazione(0);
     for (int i = 0; i < 6; ++i)
         prova::ListaCiclica().Messaggio[std::size_t(i)] = CreoTrama({0x21, std::uint8_t(i)});
     prova::ListaCiclica().Indice = 0;
@@ -270,10 +270,10 @@ TEST(Scheduler, AResetLeavesNothingOfTheLinkBefore)
     prova::RiletturaDopoCaduta() = {3, 40};
     prova::ImpostoCodice(600);
     PreparoMessaggio({0x21, 0x01}, 300, 2000, 100);
-    ListaLettura.Codice[0] = 410;
-    ListaLettura.Indice = 0;
-    CodaScrittura.Codice[0] = 300;
-    CodaScrittura.Indice = 0;
+    prova::ListaLettura().Codice[0] = 410;
+    prova::ListaLettura().Indice = 0;
+    prova::CodaScrittura().Codice[0] = 300;
+    prova::CodaScrittura().Indice = 0;
     prova::ListaCiclica().Indice = 1;
     prova::Stato().Tentativi = 9;
     AzzeroStatoCollegamento();
@@ -282,10 +282,10 @@ TEST(Scheduler, AResetLeavesNothingOfTheLinkBefore)
     EXPECT_EQ(prova::RiletturaDopoCaduta().pagina, -1);
     EXPECT_EQ(CodiceRichiesta, -1);
     EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty());
-    EXPECT_EQ(ListaLettura.Codice[0], -1);
-    EXPECT_EQ(ListaLettura.Indice, -1);
-    EXPECT_EQ(CodaScrittura.Codice[0], -1);
-    EXPECT_EQ(CodaScrittura.Indice, -1);
+    EXPECT_EQ(VoceInLista(Lista::Lettura, 0).Codice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Lettura), -1);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Codice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), -1);
     EXPECT_EQ(prova::ListaCiclica().Indice, -1);
     EXPECT_EQ(Tentativi(), 0);
     EXPECT_FALSE(prova::InvioMessaggio()->isEnabled());
@@ -298,20 +298,20 @@ TEST(Scheduler, EmptyingTheQueuesLeavesOnlyThePolling)
 {
     BancoScheduler b;
     PreparoMessaggio({0x21, 0x01}, 300, 2000, 100);
-    for (ListaRichieste* l : {&ListaLettura, &CodaScrittura}) {
+    for (ListaRichieste* l : {&prova::ListaLettura(), &prova::CodaScrittura()}) {
         l->Messaggio[0] = {0x21, 0xC5};
         l->Codice[0] = 420;
         l->Timeout[0] = 2000;
         l->Indice = 0;
     }
     AzzeroCodaMessaggi();
-    for (const ListaRichieste* l : {&ListaLettura, &CodaScrittura}) {
+    for (const ListaRichieste* l : {&prova::ListaLettura(), &prova::CodaScrittura()}) {
         EXPECT_EQ(l->Indice, -1);
         EXPECT_EQ(l->Codice[0], -1);
     }
     EXPECT_EQ(prova::RichiestaSingola().Codice, -1);
     EXPECT_EQ(b.tick(), Bytes{0x3E});
-    ListaLettura.Indice = 0;
+    prova::ListaLettura().Indice = 0;
     EXPECT_EQ(b.tick(), Bytes{0x3E}) << "a list restarted after emptying has nothing to send";
 }
 
@@ -326,10 +326,10 @@ TEST(Scheduler, AnUnframedRequestGivesThePageBack)
         b.programma.paginaAttiva = [&](bool a) { pagina.push_back(a); };
         prova::ImpostoCodice(77);
         if (dallaLista) {
-            ListaLettura.Messaggio[0] = Bytes(128, 0x21);
-            ListaLettura.Codice[0] = 420;
-            ListaLettura.Timeout[0] = 2000;
-            ListaLettura.Indice = 0;
+            prova::ListaLettura().Messaggio[0] = Bytes(128, 0x21);
+            prova::ListaLettura().Codice[0] = 420;
+            prova::ListaLettura().Timeout[0] = 2000;
+            prova::ListaLettura().Indice = 0;
         } else {
             PreparoMessaggio(Bytes(128, 0x3B), 300, 2000, 100);
         }
@@ -340,7 +340,7 @@ TEST(Scheduler, AnUnframedRequestGivesThePageBack)
         EXPECT_FALSE(b.finestra.inAttesa());
         EXPECT_TRUE(PossoInviare());
         EXPECT_EQ(CodiceRichiesta, 77) << "nothing is in flight";
-        EXPECT_EQ(ListaLettura.Indice, -1);
+        EXPECT_EQ(IndiceLista(Lista::Lettura), -1);
     }
 }
 
@@ -380,10 +380,10 @@ TEST(Scheduler, BothLambdaCalibrationModesHoldThePolling)
         BancoScheduler b;
         prova::ListaCiclica().Messaggio[0] = CreoTrama({0x21, 0x20});
         prova::ListaCiclica().Messaggio[1] = CreoTrama({0x21, 0x37});
-        ModoCalibrazione = modo;
+        ImpostoModoCalibrazione(modo);
         EXPECT_EQ(b.tick(), (Bytes{0x21, 0x20}));
         EXPECT_EQ(b.tick(), (Bytes{0x21, 0x20}));
-        ModoCalibrazione = 0;
+        ImpostoModoCalibrazione(0);
     }
 }
 

@@ -40,7 +40,7 @@ TEST_P(TimeOut, FaCioCheDiceLaRichiesta)
 {
     const CasoTimeout& c = GetParam();
     BancoLinea b;
-    Parametri5Baud.Distanza_TP = std::int16_t(c.distanza);
+    prova::Parametri5Baud().Distanza_TP = std::int16_t(c.distanza);
     prova::Stato().Tentativi = c.tentativi;
     prova::Stato().AttesaSessione = c.attesaSessione;
     prova::Stato().CollegamentoAttivo = true;
@@ -52,14 +52,14 @@ TEST_P(TimeOut, FaCioCheDiceLaRichiesta)
         TacioAvvisoPerdita();
     else
         RiprendoAvvisoPerdita();
-    CodaScrittura = {};
-    CodaScrittura.Codice[0] = 300;
-    CodaScrittura.Indice = 2;
-    ListaLettura = {};
+    prova::CodaScrittura() = {};
+    prova::CodaScrittura().Codice[0] = 300;
+    prova::CodaScrittura().Indice = 2;
+    prova::ListaLettura() = {};
     if (c.letturePagina) {
-        ListaLettura.Codice[0] = 410;
-        ListaLettura.Codice[1] = 411;
-        ListaLettura.Indice = c.lettureInCorso ? 1 : -1;
+        prova::ListaLettura().Codice[0] = 410;
+        prova::ListaLettura().Codice[1] = 411;
+        prova::ListaLettura().Indice = c.lettureInCorso ? 1 : -1;
     }
     CodicePagina = 40;
     prova::RiletturaDopoCaduta() = {};
@@ -80,7 +80,7 @@ TEST_P(TimeOut, FaCioCheDiceLaRichiesta)
     EXPECT_EQ(CodiceRichiesta, c.codiceDopo);
     EXPECT_EQ(prova::Stato().CodiceRiaggancio, c.riaggancio ? c.codice : -1) << "the relink waited for";
     EXPECT_EQ(b.programma.letturaMappaAbbandonata, c.mappaAbbandonata ? 1 : 0);
-    EXPECT_EQ(CodaScrittura.Indice, c.mappaAbbandonata ? -1 : 2) << "a map read's writes are dropped with it";
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), c.mappaAbbandonata ? -1 : 2) << "a map read's writes are dropped with it";
     EXPECT_EQ(b.finestra.coloriStato[Campo::Segnalazione].testo == ColoreRosso, c.statoRosso);
     EXPECT_EQ(paginaAttiva, c.statoRosso ? std::vector<bool>{true} : std::vector<bool>{})
         << "the page waiting for the identification gets its controls back";
@@ -89,7 +89,7 @@ TEST_P(TimeOut, FaCioCheDiceLaRichiesta)
     const bool riletta = c.letturePagina && !c.lettureInCorso;
     EXPECT_EQ(prova::RiletturaDopoCaduta().conto, riletta ? 1 : 0) << "a fall amid the reads is no re-read";
     EXPECT_EQ(prova::RiletturaDopoCaduta().pagina, riletta ? 40 : -1);
-    EXPECT_EQ(ListaLettura.Indice, c.letturePagina ? 0 : -1) << "the page's reads start again";
+    EXPECT_EQ(IndiceLista(Lista::Lettura), c.letturePagina ? 0 : -1) << "the page's reads start again";
     EXPECT_FALSE(CollegamentoAttivo());
     EXPECT_TRUE(PossoInviare());
 }

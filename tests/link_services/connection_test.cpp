@@ -138,7 +138,7 @@ TEST(Connection, SilentEcuDropsTheLinkAfterItsTimeOutAndTheNextTickTriesAgain)
 TEST(Connection, IdleTimeOutsOpenTheLinkLostPageAtTheLimitOnce)
 {
     BancoCollegamento b("QKS");
-    Parametri5Baud.Distanza_TP = 5000; // limit 3
+    prova::Parametri5Baud().Distanza_TP = 5000; // limit 3
     b.ecu->setMute(true);
     int tentativiAllApertura = -1;
     b.programma.paginaPersa = [&, apro = b.programma.paginaPersa] {
@@ -184,8 +184,8 @@ TEST(Connection, NoiseAndACorruptedFrameCostAtMostOneTimeOut)
 TEST(Connection, FiveBaudSendsTheAddressBitsAndFiveSilentAttemptsOpenTheLinkLostPage)
 {
     BancoCollegamento b("QKS");
-    Parametri5Baud.Tipo_Agg = 0;
-    Parametri5Baud.Code_adresse = 0x33;
+    prova::Parametri5Baud().Tipo_Agg = 0;
+    prova::Parametri5Baud().Code_adresse = 0x33;
     b.ecu->answerFiveBaud = false;
     b.avvio();
     // the address goes out on the loop's timers: the loop keeps running meanwhile
@@ -230,7 +230,7 @@ TEST(Connection, FiveBaudSendsTheAddressBitsAndFiveSilentAttemptsOpenTheLinkLost
 TEST(Connection, FiveBaudConnectsWithTheInvertedKeyAndStartsTheSession)
 {
     BancoCollegamento b("QKS");
-    Parametri5Baud.Tipo_Agg = 0;
+    prova::Parametri5Baud().Tipo_Agg = 0;
     b.avvio();
     ASSERT_TRUE(b.connesso(5000));
     const std::vector<Bytes> attese{{0x70}, {0x10, 0x86, 0x02}};
@@ -325,7 +325,7 @@ TEST(Connection, OnlyARelinkTheProcessAskedForKeepsItsCodeOverTheReconnection)
 TEST(Connection, ASecondFallOnAPageCountsLikeTheFirst)
 {
     BancoCollegamento b("QKS");
-    Parametri5Baud.Distanza_TP = 5000; // limit 3
+    prova::Parametri5Baud().Distanza_TP = 5000; // limit 3
     std::vector<int> tentativiAllApertura;
     b.programma.paginaPersa = [&, apro = b.programma.paginaPersa] {
         tentativiAllApertura.push_back(Tentativi());
@@ -601,7 +601,7 @@ TEST(Connection, FastInitPauseHasItsFloor)
         b.impostazione("5_BAUD", "MsgSuccessivi", valore);
         b.avvio();
         ASSERT_TRUE(b.loop.runUntil([&] { return b.conta({0x3E}) > 0; }, 3000));
-        EXPECT_FLOAT_EQ(Parametri5Baud.MsgSuccessivi, attesa);
+        EXPECT_FLOAT_EQ(Parametri5Baud().MsgSuccessivi, attesa);
         // the tester's TesterPresent starts no earlier than the pause after the ECU's reply
         std::int64_t fineRisposta = -1, inizioRichiesta = -1;
         for (const auto& w : b.line.wire()) {
@@ -624,7 +624,7 @@ TEST(Connection, FiveBaudSessionRequestFollowsTheEdition)
     for (const auto& [edizione, attesa] : casi) {
         SCOPED_TRACE(edizione);
         BancoCollegamento b("QKS", QString::fromLatin1(edizione));
-        Parametri5Baud.Tipo_Agg = 0;
+        prova::Parametri5Baud().Tipo_Agg = 0;
         b.avvio();
         const Bytes altra = attesa[1] == 0x86 ? Bytes{0x10, 0x81, 0x02} : Bytes{0x10, 0x86, 0x02};
         EXPECT_TRUE(b.loop.runUntil([&, &attesa = attesa] { return b.conta(attesa) > 0; }, 5000));

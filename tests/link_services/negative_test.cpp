@@ -122,15 +122,15 @@ TEST(RispostaNegativa, APendingRequestWaitsForItsAnswer)
         RegistroRigheDiProva();
         CodicePagina = 10;
         prova::ImpostoCodice(c.codice);
-        ListaLettura.Indice = 3;
-        CodaScrittura.Indice = 2;
+        prova::ListaLettura().Indice = 3;
+        prova::CodaScrittura().Indice = 2;
         prova::Stato().PossoInviare = true;
         prova::TimeoutInCorso()->restart(2000);
         EseguoSeguito(GestiscoRispostaNegativa(c.risposta));
         EXPECT_EQ(CodiceRichiesta, c.codice);
         EXPECT_FALSE(PossoInviare());
-        EXPECT_EQ(ListaLettura.Indice, 3);
-        EXPECT_EQ(CodaScrittura.Indice, 2);
+        EXPECT_EQ(IndiceLista(Lista::Lettura), 3);
+        EXPECT_EQ(IndiceLista(Lista::Scrittura), 2);
         EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty());
         EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
         EXPECT_EQ(prova::TimeoutInCorso()->interval(), 5000);
@@ -164,8 +164,8 @@ TEST(RispostaNegativa, StatusTextByCode)
     };
     for (const auto& c : casi) {
         prova::ImpostoCodice(420);
-        ListaLettura.Indice = 3;
-        CodaScrittura.Indice = 2;
+        prova::ListaLettura().Indice = 3;
+        prova::CodaScrittura().Indice = 2;
         prova::Stato().PossoInviare = false;
         b.finestra.scrivoStato(Campo::Segnalazione, "connected");
         EseguoSeguito(GestiscoRispostaNegativa(c.risposta));
@@ -173,8 +173,8 @@ TEST(RispostaNegativa, StatusTextByCode)
         EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), c.atteso);
         EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione), "connected");
         EXPECT_EQ(CodiceRichiesta, -1);
-        EXPECT_EQ(ListaLettura.Indice, -1);
-        EXPECT_EQ(CodaScrittura.Indice, -1);
+        EXPECT_EQ(IndiceLista(Lista::Lettura), -1);
+        EXPECT_EQ(IndiceLista(Lista::Scrittura), -1);
         EXPECT_TRUE(PossoInviare());
         EXPECT_TRUE(prova::DurataNeg()->isEnabled());
     }

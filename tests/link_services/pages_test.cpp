@@ -182,7 +182,7 @@ TEST(OutAgganciPagina, APortsFaultIsSaidInTheLanguageChosen)
 static void AvvioMutoFinoAllAvviso(BancoRecupero& b)
 {
     b.programma.paginaPersa = [] { MostroOutAgganci(); };
-    Parametri5Baud.Distanza_TP = 5000;
+    prova::Parametri5Baud().Distanza_TP = 5000;
     b.ecu->setMute(true);
     b.avvio();
     ASSERT_TRUE(b.loop.runUntil([] { return RegistroPagine::istanza().caricata(Pagina::OutAgganci); }, 10000));

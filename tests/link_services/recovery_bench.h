@@ -164,8 +164,8 @@ void VerificoTimeout(const CasoTimeout& c)
     CodicePagina = std::uint8_t(c.pagina);
     prova::ImpostoCodice(c.codice);
     StatoProceduraGuidata.ProceduraGuidata = true;
-    CodaScrittura.Indice = 3;
-    CodaScrittura.Codice[0] = 500;
+    prova::CodaScrittura().Indice = 3;
+    prova::CodaScrittura().Codice[0] = 500;
     bool conta = true;
     EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
     for (auto& [nome, p] : b.pagine) {
@@ -173,7 +173,7 @@ void VerificoTimeout(const CasoTimeout& c)
         const std::vector<int> attese = nome == QLatin1String(c.chiamata) ? std::vector<int>{c.codice} : std::vector<int>{};
         EXPECT_EQ(p->timeout, attese) << nome.toStdString();
     }
-    EXPECT_EQ(CodaScrittura.Indice == -1 && CodaScrittura.Codice[0] == -1, c.coda);
+    EXPECT_EQ(IndiceLista(Lista::Scrittura) == -1 && VoceInLista(Lista::Scrittura, 0).Codice == -1, c.coda);
     EXPECT_EQ(CodicePagina == 0 && c.pagina != 0, c.chiusa);
     EXPECT_EQ(!StatoProceduraGuidata.ProceduraGuidata, c.fineGuidata);
     EXPECT_EQ(CodiceRichiesta, c.codiceDopo);

@@ -206,13 +206,13 @@ TEST(AccessoSicurezza, DiagnosisLockGoesOnWithTheQueueOrResumesPolling)
     b.avvio();
     ASSERT_TRUE(b.connesso());
     CodicePagina = 31;
-    CodaScrittura = {};
-    CodaScrittura.Messaggio[0] = {0x27, 0x01};
-    CodaScrittura.Codice[0] = 900;
-    CodaScrittura.Messaggio[1] = {0x14, 0xFF, 0x00};
-    CodaScrittura.Codice[1] = 902;
-    CodaScrittura.Timeout[1] = 2000;
-    CodaScrittura.Indice = 0;
+    prova::CodaScrittura() = {};
+    prova::CodaScrittura().Messaggio[0] = {0x27, 0x01};
+    prova::CodaScrittura().Codice[0] = 900;
+    prova::CodaScrittura().Messaggio[1] = {0x14, 0xFF, 0x00};
+    prova::CodaScrittura().Codice[1] = 902;
+    prova::CodaScrittura().Timeout[1] = 2000;
+    prova::CodaScrittura().Indice = 0;
     prova::Stato().PossoInviare = false;
     prova::ImpostoCodice(900);
     EseguoSeguito(ChiedoSeme());
@@ -221,13 +221,13 @@ TEST(AccessoSicurezza, DiagnosisLockGoesOnWithTheQueueOrResumesPolling)
     EXPECT_TRUE(b.sicurezza->testerCode.empty());
 
     // the queue ends after the key
-    CodaScrittura.Indice = 0;
-    CodaScrittura.Codice[1] = -1;
+    prova::CodaScrittura().Indice = 0;
+    prova::CodaScrittura().Codice[1] = -1;
     prova::ImpostoCodice(901);
     prova::Stato().PossoInviare = false;
     EseguoSeguito(GestiscoRispostaAccessoSicurezza({0x67, 0x02}));
     EXPECT_EQ(CodiceRichiesta, -1);
-    EXPECT_EQ(CodaScrittura.Indice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), -1);
     EXPECT_TRUE(PossoInviare());
 }
 
@@ -269,7 +269,7 @@ TEST(AccessoSicurezza, KeyAndTesterIdentifierWaitP3AfterTheirAnswers)
         b.impostazione(QStringLiteral("5_BAUD"), QStringLiteral("MsgSuccessivi"), QString::number(p3));
         b.avvio();
         ASSERT_TRUE(b.connesso());
-        ASSERT_FLOAT_EQ(Parametri5Baud.MsgSuccessivi, float(p3) / 1000.0f) << "as the link read it";
+        ASSERT_FLOAT_EQ(Parametri5Baud().MsgSuccessivi, float(p3) / 1000.0f) << "as the link read it";
         const std::int64_t inizio = b.loop.monotonicMicros();
         CodicePagina = 21;
         prova::Stato().PossoInviare = false;

@@ -79,10 +79,10 @@ TEST(RecuperoTimeout, OnlyTheMapReadCodesGiveTheReadUp)
         BancoRecupero b;
         CodicePagina = 0;
         prova::ImpostoCodice(c.codice);
-        CodaScrittura.Codice[0] = 240;
-        CodaScrittura.Indice = 0;
+        prova::CodaScrittura().Codice[0] = 240;
+        prova::CodaScrittura().Indice = 0;
         prova::TimeOutRisposta();
-        EXPECT_EQ(CodaScrittura.Indice == -1, c.abbandonata);
+        EXPECT_EQ(IndiceLista(Lista::Scrittura) == -1, c.abbandonata);
         EXPECT_EQ(b.programma.letturaMappaAbbandonata, c.abbandonata ? 1 : 0);
     }
 }

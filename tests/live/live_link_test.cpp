@@ -135,7 +135,7 @@ struct BancoVivo : BancoCollegamento {
     void aproPaginaVivo(int periodo = 150)
     {
         loop.advance(2100); // what was in flight at connection is over
-        Parametri5Baud.TempoAcqDati = std::int16_t(periodo);
+        ImpostoTempoAcquisizione(std::int16_t(periodo));
         CodicePagina = 1;
         ImpostoListaPaginaVivo(false);
         AzzeroCampione();
@@ -517,13 +517,13 @@ TEST(VivoSuLinea, LambdaProbePageShowsItsReadoutsAndChartsTheProbeTest)
     EXPECT_EQ(ContatoreCampioni, 0); // no numbering, buffers or changeover on this page
     EXPECT_TRUE(pagina.punti.empty());
 
-    ModoCalibrazione = 4;
+    ImpostoModoCalibrazione(4);
     TempoCampioni = 60.2;
     ASSERT_TRUE(b.loop.runUntil([&] { return pagina.punti.size() == 2; }, 2000));
     EXPECT_EQ(pagina.scala, std::make_pair(60.0, 85.0));
     EXPECT_EQ(pagina.punti[0], std::make_pair(60.2, 1.0));
     EXPECT_NEAR(pagina.punti[1].first, 60.2 + 0.3, 1e-9); // twice the polling interval
-    ModoCalibrazione = 0;
+    ImpostoModoCalibrazione(0);
     ImpostoVistaSondaLambda(nullptr);
 }
 

@@ -538,7 +538,7 @@ TEST_F(PaginaVivo, LaChiusuraRileggeIlPeriodoDiAcquisizione)
         return;
     ASSERT_TRUE(ScrivoProfilo(FileCollegamento(), "5_BAUD", "TempoAcqDati", "200"));
     chiudo();
-    EXPECT_EQ(Parametri5Baud.TempoAcqDati, 200);
+    EXPECT_EQ(Parametri5Baud().TempoAcqDati, 200);
     aproPagina();
     if (HasFatalFailure())
         return;

@@ -138,7 +138,7 @@ struct BancoUpLoad : BancoCollegamento {
         RegistroGestoriParametri();
         avvio();
         EXPECT_TRUE(connesso());
-        Parametri5Baud.MsgSuccessivi = 0.01f;
+        ImpostoPausaMessaggi(0.01f);
         upload.apro();
     }
     ~BancoUpLoad()

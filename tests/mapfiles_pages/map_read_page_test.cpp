@@ -164,7 +164,7 @@ TEST_P(LetturaInterrotta, RidaLaPaginaInizialeUsabile)
 
     EXPECT_EQ(memoria.lettureMappa, 10);
     EXPECT_FALSE(MappeLette) << "the next choice reads the whole map again";
-    EXPECT_EQ(CodaScrittura.Indice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), -1);
     QWidget* h = RegistroPagine::istanza().pagina(Pagina::SeqFasato);
     ASSERT_NE(h, nullptr) << "the home page stays";
     EXPECT_TRUE(h->isEnabled());

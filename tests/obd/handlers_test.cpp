@@ -41,7 +41,7 @@ struct BancoSilenzioso : BancoCollegamento {
         CartellaProgramma = cartella.cartella;
         prova::Stato().CollegamentoAttivo = true;
         prova::AproPortaCollegamento(38400);
-        Parametri5Baud.MsgSuccessivi = 0;
+        ImpostoPausaMessaggi(0);
         RegistroGestoriOBD();
         AzzeroEdizione();
     }
@@ -242,9 +242,9 @@ TEST(RisposteOBD, TipoEOpzioneLettiConIValoriAmmessi)
     const Caso casi[] = {{7, 2, -1, 0}, {15, 17, 15, 17}, {16, 1, 16, 1}, {0, 0, 0, 0}, {255, 255, -1, 0}};
     for (const auto& c : casi) {
         BancoSilenzioso b;
-        ListaLettura = ListaRichieste{};
-        ListaLettura.Codice[0] = 1201;
-        ListaLettura.Indice = 0;
+        prova::ListaLettura() = ListaRichieste{};
+        prova::ListaLettura().Codice[0] = 1201;
+        prova::ListaLettura().Indice = 0;
         b.inVolo(22, 1201);
         prova::SmistoRisposta({0x61, 0xE0, std::uint8_t(c.tipo), std::uint8_t(c.opzione)});
         EXPECT_EQ(TipoComOBD.Valore, c.tipoAtteso);
@@ -268,9 +268,9 @@ TEST(RisposteOBD, TipoOpzioneEdElencoTornanoComeLetti)
         const auto t = std::uint8_t(k < 256 ? k : byte(caso)), o = std::uint8_t(k < 256 ? 255 - k : byte(caso));
         SCOPED_TRACE(::testing::Message() << "E0 " << int(t) << " " << int(o));
         BancoSilenzioso b;
-        ListaLettura = ListaRichieste{};
-        ListaLettura.Codice[0] = 1201;
-        ListaLettura.Indice = 0;
+        prova::ListaLettura() = ListaRichieste{};
+        prova::ListaLettura().Codice[0] = 1201;
+        prova::ListaLettura().Indice = 0;
         b.inVolo(22, 1201);
         prova::SmistoRisposta({0x61, 0xE0, t, o});
         EXPECT_EQ(MessaggioTipoComOBD(Valori::Letti), (Bytes{0x3B, 0xE0, t, o}));
@@ -287,9 +287,9 @@ TEST(RisposteOBD, TipoOpzioneEdElencoTornanoComeLetti)
         r[2] = std::uint8_t(n);
         SCOPED_TRACE(::testing::PrintToString(r));
         BancoSilenzioso b;
-        ListaLettura = ListaRichieste{};
-        ListaLettura.Codice[0] = codiceobd::ParIngresso;
-        ListaLettura.Indice = 0;
+        prova::ListaLettura() = ListaRichieste{};
+        prova::ListaLettura().Codice[0] = codiceobd::ParIngresso;
+        prova::ListaLettura().Indice = 0;
         b.inVolo(18, codiceobd::ParIngresso);
         prova::SmistoRisposta(r);
         Bytes atteso{0x3B, 0xDE};
@@ -428,9 +428,9 @@ TEST(RisposteOBD, ConfermeDelTipoSullaPaginaDiIdentificazione)
     const Caso casi[] = {{1202, true, true}, {1203, false, true}, {-1, false, false}};
     for (const auto& c : casi) {
         BancoSilenzioso b;
-        CodaScrittura = ListaRichieste{};
-        CodaScrittura.Codice[0] = c.codice;
-        CodaScrittura.Indice = 0;
+        prova::CodaScrittura() = ListaRichieste{};
+        prova::CodaScrittura().Codice[0] = c.codice;
+        prova::CodaScrittura().Indice = 0;
         b.inVolo(22, c.codice);
         prova::SmistoRisposta({0x7B, 0xE0});
         EXPECT_EQ(b.viste.chiamate.contains("chiudo"), c.chiusa);
@@ -443,7 +443,7 @@ TEST(RisposteOBD, ConfermeDelTipoSullaPaginaDiIdentificazione)
     BancoSilenzioso b;
     MandoTipoComOBD(Valori::Letti, 0, 1202, Invio::SoloCoda);
     MandoTipoComOBD(Valori::Letti, 1, 1202, Invio::SoloCoda);
-    CodaScrittura.Indice = 0;
+    prova::CodaScrittura().Indice = 0;
     b.inVolo(22, 1202);
     prova::SmistoRisposta({0x7B, 0xE0});
     EXPECT_FALSE(b.viste.chiamate.contains("chiudo"));
@@ -485,18 +485,18 @@ TEST(RisposteOBD, CambioDiTipoConfermatoRileggeElencoEStato)
     {
         BancoSilenzioso b;
         MandoTipoComOBD(Valori::Correnti, 0, 1405, Invio::SoloCoda);
-        CodaScrittura.Indice = 0;
+        prova::CodaScrittura().Indice = 0;
         b.inVolo(18, 1405);
         prova::SmistoRisposta({0x7B, 0xE0});
         EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x21, 0xDE}}));
         EXPECT_EQ(CodiceRichiesta, 1405);
-        EXPECT_EQ(prova::TimeoutInCorso()->interval(), Parametri5Baud.Tempo_TP);
+        EXPECT_EQ(prova::TimeoutInCorso()->interval(), Parametri5Baud().Tempo_TP);
     }
     BancoSilenzioso b;
     TipoComOBD.Valore = 15;
     MandoTipoComOBD(Valori::Correnti, 0, 1405, Invio::SoloCoda);
     MandoTipoComOBD(Valori::Correnti, 1, 1405, Invio::SoloCoda);
-    CodaScrittura.Indice = 0;
+    prova::CodaScrittura().Indice = 0;
     b.inVolo(18, 1405);
     prova::SmistoRisposta({0x7B, 0xE0});
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xE0, 15, 0}}));

@@ -114,7 +114,7 @@ struct BancoOBD : BancoCollegamento {
         EXPECT_TRUE(InizializzoTabellaPID(CartellaProgramma, QStringLiteral("EOBD.MDB")));
         avvio();
         EXPECT_TRUE(connesso());
-        Parametri5Baud.MsgSuccessivi = 0.02f;
+        ImpostoPausaMessaggi(0.02f);
         RegistroGestoriOBD();
         line.clearRecords();
     }
@@ -122,7 +122,7 @@ struct BancoOBD : BancoCollegamento {
     // The page's read list, sent from entry 0 by the next tick.
     void avvioLettura()
     {
-        ListaLettura.Indice = 0;
+        prova::ListaLettura().Indice = 0;
         prova::Stato().PossoInviare = true;
     }
     bool finoA(const std::function<bool()>& f, double ms = 10000) { return loop.runUntil(f, ms); }

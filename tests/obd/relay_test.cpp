@@ -103,7 +103,7 @@ TEST(RelayLive, NessunaComunicazioneSpegneIlPannello)
     VistaLiveRegistrata vista;
     b.car.tipoTrovato = 0;
     AvvioLive(b);
-    ASSERT_TRUE(b.finoA([] { return CodiceRichiesta == -1 && ListaLettura.Indice == -1; }));
+    ASSERT_TRUE(b.finoA([] { return CodiceRichiesta == -1 && IndiceLista(Lista::Lettura) == -1; }));
     b.loop.advance(2000);
     EXPECT_EQ(StatoOBD, FaseOBD::Ferma);
     EXPECT_FALSE(RichiestaOBDAttiva());
@@ -207,7 +207,7 @@ struct BancoParOBD : BancoOBD {
     {
         AvvioParOBD();
         prova::Stato().PossoInviare = true;
-        ASSERT_TRUE(finoA([this] { return vista.aggiornamenti > 0 && CodiceRichiesta == -1 && ListaLettura.Indice == -1; }));
+        ASSERT_TRUE(finoA([this] { return vista.aggiornamenti > 0 && CodiceRichiesta == -1 && IndiceLista(Lista::Lettura) == -1; }));
     }
     double record(int n) { return LeggoRecordMappa(PercorsoImmagineMappa(), n).value_or(-99999); }
 };
@@ -437,7 +437,7 @@ TEST(RelayOBD, IlP3FraLeLettureNonFermaIlCiclo)
     };
     const Caso casi[] = {
         {"OBD settings", [](BancoOBD& b) { AvvioParOBD(); b.avvioLettura(); },
-         [] { return VideataParOBD.elenchiAbilitati && CodiceRichiesta == -1 && ListaLettura.Indice == -1; }, {0x21, 0xDE}},
+         [] { return VideataParOBD.elenchiAbilitati && CodiceRichiesta == -1 && IndiceLista(Lista::Lettura) == -1; }, {0x21, 0xDE}},
         {"live page", [](BancoOBD& b) { AvvioLive(b); }, [] { return StatoOBD == FaseOBD::Valori; }, {0x21, 0xDC}},
     };
     for (const auto& c : casi) {
@@ -448,7 +448,7 @@ TEST(RelayOBD, IlP3FraLeLettureNonFermaIlCiclo)
         b.car.supporto({0x05, 0x0C, 0x0F});
         b.car.elenco = {0x0C, 0x05};
         b.car.valori = {{0x0C, {0x1A, 0xF8}}, {0x05, {0x50}}};
-        Parametri5Baud.MsgSuccessivi = 0.05f;
+        ImpostoPausaMessaggi(0.05f);
         SondaDelCiclo sonda(b.loop);
         bool inPausa = false;
         c.avvio(b);

@@ -140,17 +140,17 @@ TEST(ScrittureOBD, MessaggiDiTipoEdElenco)
 TEST(ScrittureOBD, CodaDiScritturaConFineEAvvio)
 {
     AzzeroStatoOBD();
-    CodaScrittura = ListaRichieste{};
+    prova::CodaScrittura() = ListaRichieste{};
     MandoTipoComOBD(Valori::Correnti, 0, 1410, Invio::SoloCoda);
-    EXPECT_EQ(CodaScrittura.Indice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), -1);
     MandoElencoPIDOBD(Valori::Correnti, 1, 1410, Invio::Avvio);
-    EXPECT_EQ(CodaScrittura.Messaggio[0], (Bytes{0x3B, 0xE0, 0, 0}));
-    EXPECT_EQ(CodaScrittura.Messaggio[1].size(), 19u);
-    EXPECT_EQ(CodaScrittura.Codice[1], 1410);
-    EXPECT_EQ(CodaScrittura.Timeout[1], 2000);
-    EXPECT_EQ(CodaScrittura.Codice[2], -1);
-    EXPECT_EQ(CodaScrittura.Indice, 0);
-    EXPECT_EQ(prova::RichiestaSingola().Messaggio, CodaScrittura.Messaggio[0]);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Messaggio, (Bytes{0x3B, 0xE0, 0, 0}));
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 1).Messaggio.size(), 19u);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 1).Codice, 1410);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 1).Timeout, 2000);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 2).Codice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), 0);
+    EXPECT_EQ(prova::RichiestaSingola().Messaggio, VoceInLista(Lista::Scrittura, 0).Messaggio);
     EXPECT_EQ(prova::RichiestaSingola().Codice, 1410);
     prova::RichiestaSingola() = {};
 }

@@ -134,16 +134,16 @@ TEST(RecuperoTimeoutPagine, EndedCalibrationKeepsItsRestoreWrites)
         auto& p = b.pagina(c.form);
         p.calibrazione = true;
         p.inTimeout = [] {
-            CodaScrittura.Codice[0] = 297;
-            CodaScrittura.Indice = 0;
+            prova::CodaScrittura().Codice[0] = 297;
+            prova::CodaScrittura().Indice = 0;
         };
         CodicePagina = std::uint8_t(c.pagina);
         prova::ImpostoCodice(c.codice);
         bool conta = true;
         EseguoSeguito(RecuperoPaginaDopoTimeout(conta));
         if (!c.chiusa) {
-            EXPECT_EQ(CodaScrittura.Codice[0], 297);
-            EXPECT_EQ(CodaScrittura.Indice, 0);
+            EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Codice, 297);
+            EXPECT_EQ(IndiceLista(Lista::Scrittura), 0);
         }
         EXPECT_EQ(CodicePagina == 0, c.chiusa);
     }
@@ -156,7 +156,7 @@ TEST(RecuperoTimeoutPagine, EndedCalibrationKeepsItsRestoreWrites)
 TEST(RecuperoTimeoutPagine, ARestartThePageAskedForIsWaitedForUpToTheLimit)
 {
     BancoPagine b;
-    Parametri5Baud.Distanza_TP = 5000; // limit 3
+    prova::Parametri5Baud().Distanza_TP = 5000; // limit 3
     CodicePagina = 20;
     prova::Stato().Tentativi = 0;
     prova::RiaggancioVoluto(126);
@@ -261,8 +261,8 @@ TEST(RifiutoPagine, DiagnosisLockRefusedShowsItsNoticeOnly)
     BancoPagine b;
     CodicePagina = 31;
     prova::ImpostoCodice(900);
-    CodaScrittura.Indice = 1;
-    CodaScrittura.Codice[0] = 910;
+    prova::CodaScrittura().Indice = 1;
+    prova::CodaScrittura().Codice[0] = 910;
     b.finestra.scrivoStato(Campo::Segnalazione1, "ident");
     EseguoSeguito(GestiscoRispostaNegativa({0x7F, 0x27, 0x22}));
     ASSERT_EQ(b.finestra.messaggi.size(), 1u);
@@ -271,7 +271,7 @@ TEST(RifiutoPagine, DiagnosisLockRefusedShowsItsNoticeOnly)
     EXPECT_EQ(b.finestra.testoStato(Campo::Segnalazione1), "ident");
     EXPECT_TRUE(b.pagina("Diagnostica").abilitata());
     EXPECT_TRUE(b.pagina("UpLoad").abilitazioni.empty());
-    EXPECT_EQ(CodaScrittura.Codice[0], -1);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Codice, -1);
     EXPECT_EQ(CodiceRichiesta, -1);
     EXPECT_TRUE(PossoInviare());
 }
@@ -307,7 +307,7 @@ TEST(RecuperoTimeoutPagine, OnlyATuningPagesValueWriteIsKeptForTheNextLink)
         Bytes richiesta;
         int codice;
         bool daCoda; // entry 0 of the write queue
-        int modo;    // ModoCalibrazione
+        int modo;    // ModoCalibrazione()
         bool tenuta;
     };
     const Caso casi[] = {
@@ -328,17 +328,17 @@ TEST(RecuperoTimeoutPagine, OnlyATuningPagesValueWriteIsKeptForTheNextLink)
         b.avvio();
         ASSERT_TRUE(b.connesso());
         CodicePagina = std::uint8_t(c.pagina);
-        ModoCalibrazione = c.modo;
+        ImpostoModoCalibrazione(c.modo);
         const bool seconda = c.codice == 422;
         if (c.daCoda) {
             const int v = seconda ? 1 : 0;
-            CodaScrittura.Messaggio[0] = {0x3B, 0xB4, 0x00};
-            CodaScrittura.Codice[0] = c.codice;
-            CodaScrittura.Messaggio[std::size_t(v)] = c.richiesta;
-            CodaScrittura.Codice[std::size_t(v)] = c.codice;
-            CodaScrittura.Timeout[std::size_t(v)] = 2000;
-            CodaScrittura.Codice[std::size_t(v) + 1] = -1;
-            CodaScrittura.Indice = v;
+            prova::CodaScrittura().Messaggio[0] = {0x3B, 0xB4, 0x00};
+            prova::CodaScrittura().Codice[0] = c.codice;
+            prova::CodaScrittura().Messaggio[std::size_t(v)] = c.richiesta;
+            prova::CodaScrittura().Codice[std::size_t(v)] = c.codice;
+            prova::CodaScrittura().Timeout[std::size_t(v)] = 2000;
+            prova::CodaScrittura().Codice[std::size_t(v) + 1] = -1;
+            prova::CodaScrittura().Indice = v;
         }
         // the ECU stops as the write goes out
         b.ecu->setMute(true);
@@ -350,7 +350,7 @@ TEST(RecuperoTimeoutPagine, OnlyATuningPagesValueWriteIsKeptForTheNextLink)
             EXPECT_EQ(prova::RichiestaSingola().Codice, c.codice);
             EXPECT_EQ(prova::RichiestaSingola().Timeout, 2000);
             if (c.daCoda) {
-                EXPECT_EQ(CodaScrittura.Indice, seconda ? 1 : 0) << "the queue goes on after it";
+                EXPECT_EQ(IndiceLista(Lista::Scrittura), seconda ? 1 : 0) << "the queue goes on after it";
             }
             // once the ECU answers again it is the first request of the new session that is not the link's own
             const std::size_t da = b.ecu->requests.size();
@@ -366,7 +366,7 @@ TEST(RecuperoTimeoutPagine, OnlyATuningPagesValueWriteIsKeptForTheNextLink)
             ASSERT_TRUE(b.loop.runUntil([&] { return !dellaPagina().empty(); }, 3000));
             EXPECT_EQ(dellaPagina().front(), c.richiesta);
         }
-        ModoCalibrazione = -1;
+        ImpostoModoCalibrazione(-1);
         CodicePagina = 0;
     }
 }

@@ -11,7 +11,7 @@ TEST(WriteAcknowledgements, QueueAdvancesThenClosesToTheGuidedPage)
     BancoParametri b;
     CodicePagina = 10;
     StatoProceduraGuidata.ProceduraGuidata = true;
-    b.lista(CodaScrittura, {{0x3B, 0xC5, 1}, {0x3B, 0xB4, 2}, {0x3B, 0xDB, 3}}, 421);
+    b.lista(prova::CodaScrittura(), {{0x3B, 0xC5, 1}, {0x3B, 0xB4, 2}, {0x3B, 0xDB, 3}}, 421);
     EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B, 0xC5}));
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xB4, 2}}));
     b.line.clearRecords();
@@ -28,7 +28,7 @@ TEST(WriteAcknowledgements, QueueAdvancesThenClosesToTheGuidedPage)
     EXPECT_TRUE(b.pagine.chiusa(true)); // to the guided set-up's next step
     EXPECT_EQ(CodicePagina, 0);
     EXPECT_EQ(CodiceRichiesta, -1);
-    EXPECT_EQ(CodaScrittura.Indice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), -1);
     EXPECT_TRUE(PossoInviare());
     AzzeroProceduraGuidata();
 }
@@ -39,7 +39,7 @@ TEST(WriteAcknowledgements, TransientsSaveCopiesTheLastBlockOnly)
     CodicePagina = 2;
     ImmagineParametri.ParametriC9[4].Valore = 11;
     ImmagineParametri.D7[0].Valore = 22;
-    b.lista(CodaScrittura, {{0x3B, 0xD7}, {0x3B, 0xC9}}, 301);
+    b.lista(prova::CodaScrittura(), {{0x3B, 0xD7}, {0x3B, 0xC9}}, 301);
     EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B, 0xD7}));
     EseguoSeguito(GestiscoRispostaScritturaParametri({0x7B, 0xC9}));
     EXPECT_EQ(ImmagineParametri.ParametriC9[4].ValoreCopia, 11);
@@ -114,9 +114,9 @@ TEST(WriteAcknowledgements, TheNextStepWaitsP3OnTheLoop)
     for (const Caso& k : casi) {
         SCOPED_TRACE(k.nome);
         BancoParametri b;
-        Parametri5Baud.MsgSuccessivi = 0.06f;
+        ImpostoPausaMessaggi(0.06f);
         CodicePagina = CodiceDi(k.pagina);
-        b.lista(CodaScrittura, k.coda, k.codice);
+        b.lista(prova::CodaScrittura(), k.coda, k.codice);
         int battiti = 0;
         auto battito = b.loop.createTimer();
         battito->setInterval(10);
@@ -142,6 +142,6 @@ TEST(WriteAcknowledgements, TheNextStepWaitsP3OnTheLoop)
         EXPECT_EQ(CodiceRichiesta, -1);
         EXPECT_TRUE(PossoInviare());
         EXPECT_FALSE(prova::TimeoutInCorso()->isEnabled());
-        Parametri5Baud.MsgSuccessivi = 0;
+        ImpostoPausaMessaggi(0);
     }
 }

@@ -53,7 +53,7 @@ TEST(WriteBuilders, RoundTripsAndVectors)
         Bytes r{0x61, 0};
         r[1] = std::uint8_t(std::string(k.nome) == "CC" ? 0xCC : std::string(k.nome) == "D0" ? 0xD0 : std::string(k.nome) == "DB" ? 0xDB : 0xD3);
         r.insert(r.end(), k.dati.begin(), k.dati.end());
-        b.lista(ListaLettura, {{0x21, r[1]}}, k.codice);
+        b.lista(prova::ListaLettura(), {{0x21, r[1]}}, k.codice);
         EseguoSeguito(InterpretoBloccoParametri(r));
         Bytes atteso = k.dati;
         if (r[1] == 0xD0) {
@@ -84,26 +84,26 @@ TEST(WriteBuilders, RoundTripsAndVectors)
 TEST(WriteBuilders, QueueEntriesAndStart)
 {
     BancoParametri b;
-    CodaScrittura = ListaRichieste{};
+    prova::CodaScrittura() = ListaRichieste{};
     PreparoScritturaBloccoCC(Valori::Correnti, 3, Invio::SoloCoda, 421);
-    EXPECT_EQ(CodaScrittura.Codice[3], 421);
-    EXPECT_EQ(CodaScrittura.Codice[4], -1);
-    EXPECT_EQ(CodaScrittura.Indice, -1); // only queued
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 3).Codice, 421);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 4).Codice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), -1); // only queued
     EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty());
     PreparoBloccoDB(421, Valori::Correnti, 4, Invio::Avvio);
-    EXPECT_EQ(CodaScrittura.Messaggio[4].size(), 37u);
-    EXPECT_EQ(CodaScrittura.Codice[5], -1);
-    EXPECT_EQ(CodaScrittura.Indice, 0);
-    EXPECT_EQ(prova::RichiestaSingola().Codice, CodaScrittura.Codice[0]);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 4).Messaggio.size(), 37u);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 5).Codice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), 0);
+    EXPECT_EQ(prova::RichiestaSingola().Codice, VoceInLista(Lista::Scrittura, 0).Codice);
     EXPECT_EQ(prova::InvioMessaggio()->interval(), 100);
     EXPECT_THROW(MandoGuadagnoOffsetIniezione(Valori::Correnti, 120, Invio::SoloCoda, 281), std::out_of_range);
     // with the link down DB and D3 queue nothing
     prova::Stato().CollegamentoAttivo = false;
-    CodaScrittura = ListaRichieste{};
+    prova::CodaScrittura() = ListaRichieste{};
     PreparoBloccoD3(351, Valori::Correnti, 0, Invio::Avvio);
     PreparoBloccoDB(301, Valori::Correnti, 0, Invio::Avvio);
-    EXPECT_TRUE(CodaScrittura.Messaggio[0].empty());
-    EXPECT_EQ(CodaScrittura.Indice, -1);
+    EXPECT_TRUE(VoceInLista(Lista::Scrittura, 0).Messaggio.empty());
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), -1);
 }
 
 // A list started part-way goes on from the entry given: that entry is the one
@@ -111,21 +111,21 @@ TEST(WriteBuilders, QueueEntriesAndStart)
 TEST(WriteQueue, StartedFromAnEntryGoesOnFromIt)
 {
     BancoParametri b;
-    CodaScrittura = ListaRichieste{};
+    prova::CodaScrittura() = ListaRichieste{};
     CodaRichieste coda;
     for (int i = 0; i < 4; ++i)
         coda.metto(RichiestaScrittura(idlocale::ModoCalibrazione, {std::uint8_t(i)}), 500 + i, 1000 + 100 * i);
     coda.chiudo();
     for (int da : {2, 0, 3}) {
         SCOPED_TRACE(da);
-        AvvioListaDa(CodaScrittura, da, 150);
-        EXPECT_EQ(CodaScrittura.Indice, da);
+        AvvioListaDa(Lista::Scrittura, da, 150);
+        EXPECT_EQ(IndiceLista(Lista::Scrittura), da);
         EXPECT_EQ(prova::RichiestaSingola().Messaggio, (Bytes{0x3B, idlocale::ModoCalibrazione, std::uint8_t(da)}));
         EXPECT_EQ(prova::RichiestaSingola().Codice, 500 + da);
         EXPECT_EQ(prova::RichiestaSingola().Timeout, 1000 + 100 * da);
         EXPECT_EQ(prova::InvioMessaggio()->interval(), 150);
     }
-    EXPECT_THROW(AvvioListaDa(CodaScrittura, UltimaVoceListaRichieste + 1), std::out_of_range);
+    EXPECT_THROW(AvvioListaDa(Lista::Scrittura, UltimaVoceListaRichieste + 1), std::out_of_range);
 }
 
 // A short queue put where a longer one stood must end where it ends: an entry
@@ -133,28 +133,28 @@ TEST(WriteQueue, StartedFromAnEntryGoesOnFromIt)
 TEST(WriteQueue, EndsAfterItsOwnEntriesAndKeepsTheListOnOverflow)
 {
     BancoParametri b;
-    CodaScrittura = ListaRichieste{};
+    prova::CodaScrittura() = ListaRichieste{};
     CodaRichieste lunga;
     for (int i = 0; i < 3; ++i)
         lunga.scrivo(idlocale::ModoCalibrazione, {std::uint8_t(i)}, 500);
     lunga.chiudo();
     CodaRichieste corta;
     corta.scrivo(idlocale::BloccoC0, {1, 2, 3}, 501).avvio(250);
-    EXPECT_EQ(CodaScrittura.Messaggio[0], (Bytes{0x3B, 0xC0, 1, 2, 3}));
-    EXPECT_EQ(CodaScrittura.Codice[1], -1);
-    EXPECT_TRUE(CodaScrittura.Messaggio[1].empty());
-    EXPECT_EQ(CodaScrittura.Indice, 0);
-    EXPECT_EQ(prova::RichiestaSingola().Messaggio, CodaScrittura.Messaggio[0]);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Messaggio, (Bytes{0x3B, 0xC0, 1, 2, 3}));
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 1).Codice, -1);
+    EXPECT_TRUE(VoceInLista(Lista::Scrittura, 1).Messaggio.empty());
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), 0);
+    EXPECT_EQ(prova::RichiestaSingola().Messaggio, VoceInLista(Lista::Scrittura, 0).Messaggio);
     EXPECT_EQ(prova::RichiestaSingola().Codice, 501);
     EXPECT_EQ(prova::RichiestaSingola().Timeout, 2000);
     EXPECT_EQ(prova::InvioMessaggio()->interval(), 250);
 
     // The last entry still has room for the end mark; one more is refused.
-    CodaRichieste piena(ListaLettura, UltimaVoceListaRichieste);
+    CodaRichieste piena(Lista::Lettura, UltimaVoceListaRichieste);
     piena.metto({0x21, 0xC0}, 280).chiudo();
-    EXPECT_EQ(ListaLettura.Codice[std::size_t(UltimaVoceListaRichieste) + 1], -1);
-    const auto prima = ListaLettura.Messaggio;
+    EXPECT_EQ(VoceInLista(Lista::Lettura, UltimaVoceListaRichieste + 1).Codice, -1);
+    const auto prima = prova::ListaLettura().Messaggio;
     EXPECT_THROW(piena.metto({0x21, 0xC1}, 280), std::out_of_range);
-    EXPECT_EQ(ListaLettura.Messaggio, prima);
-    EXPECT_THROW(CodaRichieste(ListaLettura, -1), std::out_of_range);
+    EXPECT_EQ(prova::ListaLettura().Messaggio, prima);
+    EXPECT_THROW(CodaRichieste(Lista::Lettura, -1), std::out_of_range);
 }

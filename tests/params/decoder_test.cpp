@@ -25,7 +25,7 @@ struct Caso {
     std::function<void(const RegistratorePagine&)> verifico;
     Azione azione;
     QString tipo = QStringLiteral("QKS");
-    bool lista2 = false; // the page's reads are in CodaScrittura
+    bool lista2 = false; // the page's reads are in the write queue
     Bytes atteso{0x21, 0xAA}; // the next frame
 };
 
@@ -185,7 +185,7 @@ std::vector<Caso> casi()
                  [](auto& p) {
                      EXPECT_EQ(SondaPaginaLambda, 1);
                      EXPECT_TRUE(p.contiene(QStringLiteral("letture T_Lambda")));
-                     EXPECT_EQ(CodaScrittura.Indice, -1);
+                     EXPECT_EQ(IndiceLista(Lista::Scrittura), -1);
                  }, Azione::Fine, QStringLiteral("QKS"), true});
     // An ECU type without the second probe loses its bit before the page shows it.
     c.push_back({"BA lambda page without the second probe", 14, 250, blocco(0xBA, {0, 0x30}, {1}), false,
@@ -223,7 +223,7 @@ std::vector<Caso> casi()
                          EXPECT_EQ(b[17].ValoreCopia, -1);
                          EXPECT_EQ(im().AnticipoIniezioneAttivo, 0);
                          EXPECT_EQ(im().LunghezzaRispostaC8, 28);
-                         EXPECT_EQ(ListaLettura.Codice[0], -1);
+                         EXPECT_EQ(VoceInLista(Lista::Lettura, 0).Codice, -1);
                      }, Azione::Fine});
         // The neutral order words 4352, 13090 (what the RPM page writes with
         // the advance off) read back as no advance; any other pair as advance.
@@ -299,7 +299,7 @@ std::vector<Caso> casi()
                  false, [](RegistratorePagine&) { IdentificazioneCentralina.VersioneSoftware = 8; }, [](auto& p) {
                      EXPECT_EQ(im().ParametriD8[8].ValoreLetto, 8000);
                      EXPECT_EQ(im().ParametriD8[7].ValoreLetto, 0);
-                     EXPECT_EQ(ListaLettura.Codice[6], -1);
+                     EXPECT_EQ(VoceInLista(Lista::Lettura, 6).Codice, -1);
                      EXPECT_TRUE(p.contiene(QStringLiteral("letture TranRil")));
                      EXPECT_FALSE(p.contiene(QStringLiteral("letture Deformazione")));
                  }, Azione::Fine});
@@ -388,7 +388,7 @@ TEST(BlockDecoder, EveryBlockAcceptsDecodesAndMovesTheList)
         std::vector<Bytes> voci{{0x21, k.risposta[1]}};
         if (k.conSeguito)
             voci.push_back({0x21, 0xAA});
-        b.lista(k.lista2 ? CodaScrittura : ListaLettura, voci, k.codice);
+        b.lista(k.lista2 ? prova::CodaScrittura() : prova::ListaLettura(), voci, k.codice);
         if (k.prima)
             k.prima(b.pagine);
         EseguoSeguito(InterpretoBloccoParametri(k.risposta));
@@ -456,8 +456,8 @@ TEST(BlockDecoder, ChangeoverPageStatusSendsTheCommandOnce)
     CodicePagina = 17;
     b.pagine.canali = {{can::STATOALIM, QStringLiteral("-1")}, {can::STATOCOM, QStringLiteral("-1")}};
     ChiedoCommutazione();
-    b.lista(ListaLettura, {}, -1);
-    ListaLettura.Indice = -1;
+    b.lista(prova::ListaLettura(), {}, -1);
+    prova::ListaLettura().Indice = -1;
     EseguoSeguito(InterpretoBloccoParametri(Bytes{0x61, 0xA7, 40, 3}));
     EXPECT_EQ(b.inviate(), (std::vector<Bytes>{{0x3B, 0xCE, 0x00}}));
     EXPECT_EQ(CodiceRichiesta, 403);
@@ -491,8 +491,8 @@ TEST(BlockDecoder, ActuatorTestStatusDrivesTheChangeoverCommand)
         SCOPED_TRACE(int(k.blocco[3]));
         BancoParametri b;
         CodicePagina = CodiceDi(Pagina::TestAttuatori);
-        b.lista(ListaLettura, {}, -1);
-        ListaLettura.Indice = -1;
+        b.lista(prova::ListaLettura(), {}, -1);
+        prova::ListaLettura().Indice = -1;
         auto* test = static_cast<PaginaRegistrata*>(PortePagina<PortaTestAttuatori>::di(Pagina::TestAttuatori));
         ASSERT_NE(test, nullptr);
         test->attuatori = true;
@@ -514,7 +514,7 @@ TEST(BlockDecoder, InjectionGainBlockFillsOnlyItsFourCopies)
     BancoParametri b;
     ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
     CodicePagina = CodiceDi(Pagina::T_TPS);
-    b.lista(CodaScrittura, {{0x21, 0xD0}}, 290);
+    b.lista(prova::CodaScrittura(), {{0x21, 0xD0}}, 290);
     auto& d0 = im().ParametriD0;
     for (int f = 1; f <= 14; ++f)
         d0[f].ValoreCopia = 777;
@@ -541,7 +541,7 @@ TEST(BlockDecoder, InjectionGainBlockGivesTheMappingsInitialCorrection)
         BancoParametri b;
         ConfigurazioneCentralina.TipoCentralina = QStringLiteral("QKS");
         CodicePagina = CodiceDi(Pagina::T_TPS);
-        b.lista(CodaScrittura, {{0x21, 0xD0}}, 290);
+        b.lista(prova::CodaScrittura(), {{0x21, 0xD0}}, 290);
         StatoCarburazione.CorrezioneInizialeAutomappatura = 99;
         Bytes r{0x61, 0xD0};
         AggiungoLE(r, 524288, 4);
@@ -568,8 +568,8 @@ TEST(BlockDecoder, TransientsPassesFillTheirCopies)
     Bytes riga{0x61, 0xB5, 0x61};
     for (int k = 0; k < 16; ++k)
         AggiungoLE(riga, k, 2);
-    b.lista(ListaLettura, {{0x21, 0xB5, 0x61}, {0x21, 0xB5, 0x61}}, 300);
-    ListaLettura.Codice[1] = 303;
+    b.lista(prova::ListaLettura(), {{0x21, 0xB5, 0x61}, {0x21, 0xB5, 0x61}}, 300);
+    prova::ListaLettura().Codice[1] = 303;
     EseguoSeguito(InterpretoBloccoParametri(riga));
     EXPECT_EQ(ImmagineParametri.MappaAnticipo[1][5].Valore, 5);
     EXPECT_EQ(ImmagineParametri.MappaAnticipo[1][5].ValoreLetto, 0);
@@ -580,5 +580,5 @@ TEST(BlockDecoder, TransientsPassesFillTheirCopies)
     EXPECT_EQ(cella.ValoreCopia, 5);
     EXPECT_EQ(cella.ValoreLetto, 5);
     EXPECT_EQ(cella.ValoreMemorizzato, 5);
-    EXPECT_EQ(ListaLettura.Codice[26], -1); // version 10 with spark advance
+    EXPECT_EQ(VoceInLista(Lista::Lettura, 26).Codice, -1); // version 10 with spark advance
 }

@@ -1,4 +1,5 @@
 #include "params_bench.h"
+#include "link/core/prova.h"
 
 #include "mapfiles/map_image.h"
 #include "params/builders.h"
@@ -23,7 +24,7 @@ struct BancoEcu : BancoParametri {
         for (const auto& r : richieste())
             if (!r.empty() && r[0] == 0x10)
                 sessione = true;
-        Parametri5Baud.MsgSuccessivi = 0.06f;
+        ImpostoPausaMessaggi(0.06f);
         RegistroGestoriParametri();
         line.clearRecords();
     }
@@ -105,7 +106,7 @@ TEST(EcuExchange, WriteQueueGoesOutEntryByEntryAndReadsBack)
     im.StrategiaOL.Valore = 1;
     im.PercentualeOL.Valore = 50;
     im.C6[0].Valore = 1234; // C6 written as the installation page would
-    CodaScrittura = ListaRichieste{};
+    prova::CodaScrittura() = ListaRichieste{};
     PreparoScritturaBloccoCC(Valori::Correnti, 0, Invio::SoloCoda, 421);
     PreparoBloccoDB(421, Valori::Correnti, 1, Invio::Avvio);
     const Bytes ccAtteso = DatiBloccoCC(true);
@@ -142,14 +143,14 @@ TEST(EcuExchange, WriteQueueGoesOutEntryByEntryAndReadsBack)
     }();
     AzzeroValoriParametri();
     ImpostoDescrittori();
-    ListaLettura = ListaRichieste{};
-    ListaLettura.Messaggio[0] = {0x21, 0xCC};
-    ListaLettura.Messaggio[1] = {0x21, 0xDB};
+    prova::ListaLettura() = ListaRichieste{};
+    prova::ListaLettura().Messaggio[0] = {0x21, 0xCC};
+    prova::ListaLettura().Messaggio[1] = {0x21, 0xDB};
     for (int i = 0; i < 2; ++i) {
-        ListaLettura.Codice[std::size_t(i)] = 420;
-        ListaLettura.Timeout[std::size_t(i)] = 2000;
+        prova::ListaLettura().Codice[std::size_t(i)] = 420;
+        prova::ListaLettura().Timeout[std::size_t(i)] = 2000;
     }
-    ListaLettura.Indice = 0;
+    prova::ListaLettura().Indice = 0;
     b.pagine.chiamate.clear();
     CodicePagina = 10; // the installation page open again
     ASSERT_TRUE(b.loop.runUntil([&] { return b.pagine.contiene(QStringLiteral("abilito T_Impianto 1")); }, 5000));

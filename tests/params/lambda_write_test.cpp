@@ -40,18 +40,18 @@ TEST(LambdaWrite, BothProbesByteExact)
     atteso0[3] = 0x70; // block-wide bytes come from the last reply
     atteso0[4] = 0x33;
     atteso0[5] = 0x44;
-    CodaScrittura = ListaRichieste{};
-    CodaScrittura.Codice[5] = 999; // an earlier page's entry must not run on
+    prova::CodaScrittura() = ListaRichieste{};
+    prova::CodaScrittura().Codice[5] = 999; // an earlier page's entry must not run on
     PreparoScritturaLambda(Valori::Letti, 0, Invio::Avvio, 252);
-    EXPECT_EQ(CodaScrittura.Messaggio[0], atteso0);
-    EXPECT_EQ(CodaScrittura.Messaggio[1], Scrittura(r1));
-    EXPECT_EQ(CodaScrittura.Messaggio[0].size(), 15u);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Messaggio, atteso0);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 1).Messaggio, Scrittura(r1));
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Messaggio.size(), 15u);
     for (int i : {0, 1}) {
-        EXPECT_EQ(CodaScrittura.Codice[std::size_t(i)], 252);
-        EXPECT_EQ(CodaScrittura.Timeout[std::size_t(i)], 2000);
+        EXPECT_EQ(VoceInLista(Lista::Scrittura, i).Codice, 252);
+        EXPECT_EQ(VoceInLista(Lista::Scrittura, i).Timeout, 2000);
     }
-    EXPECT_EQ(CodaScrittura.Codice[2], -1);
-    EXPECT_EQ(CodaScrittura.Indice, 0);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 2).Codice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), 0);
     EXPECT_EQ(prova::RichiestaSingola().Codice, 252);
     EXPECT_EQ(prova::InvioMessaggio()->interval(), 100);
     b.line.clearRecords();
@@ -67,11 +67,11 @@ TEST(LambdaWrite, BothProbesByteExact)
     im.SondaProbe[0][1].Valore = -100;
     im.SondaProbe[1][4].Valore = 70000; // beyond the width: its low 16 bits go
     PreparoScritturaLambda(Valori::Correnti, 0, Invio::Avvio, 251);
-    const Bytes& w0 = CodaScrittura.Messaggio[0];
-    const Bytes& w1 = CodaScrittura.Messaggio[1];
+    const Bytes& w0 = VoceInLista(Lista::Scrittura, 0).Messaggio;
+    const Bytes& w1 = VoceInLista(Lista::Scrittura, 1).Messaggio;
     EXPECT_EQ(w0, (Bytes{0x3B, 0xBA, 0x00, 0x60, 0x33, 0x44, 0x01, 0x9C, 0xFF, 0x88, 0x13, 0x00, 0x80, 0xFF, 0x7F}));
     EXPECT_EQ(w1, (Bytes{0x3B, 0xBA, 0x01, 0x60, 0x33, 0x44, 0x09, 100, 0, 0x84, 0x03, 0x8D, 0x01, 0x70, 0x11}));
-    EXPECT_EQ(CodaScrittura.Codice[0], 251);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Codice, 251);
 }
 
 // The deformation page queues the blocks without starting them and goes on
@@ -79,18 +79,18 @@ TEST(LambdaWrite, BothProbesByteExact)
 TEST(LambdaWrite, OnlyQueuedAndBounds)
 {
     BancoParametri b;
-    CodaScrittura = ListaRichieste{};
+    prova::CodaScrittura() = ListaRichieste{};
     prova::RichiestaSingola() = {};
     prova::TimeoutInCorso()->setEnabled(true);
     PreparoScritturaLambda(Valori::Letti, 0, Invio::SoloCoda, 237);
     EXPECT_TRUE(prova::TimeoutInCorso()->isEnabled());
-    EXPECT_EQ(CodaScrittura.Codice[1], 237);
-    EXPECT_EQ(CodaScrittura.Codice[2], -1);
-    EXPECT_EQ(CodaScrittura.Indice, -1);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 1).Codice, 237);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 2).Codice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), -1);
     EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty());
     PreparoScritturaLambda(Valori::Correnti, 3, Invio::SoloCoda, 236);
-    EXPECT_EQ(CodaScrittura.Messaggio[4][2], 0x01);
-    EXPECT_EQ(CodaScrittura.Codice[5], -1);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 4).Messaggio[2], 0x01);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 5).Codice, -1);
     EXPECT_NO_THROW(PreparoScritturaLambda(Valori::Correnti, UltimaVoceListaRichieste - 1, Invio::SoloCoda, 236));
     EXPECT_THROW(PreparoScritturaLambda(Valori::Correnti, UltimaVoceListaRichieste, Invio::SoloCoda, 236), std::out_of_range);
     EXPECT_THROW(PreparoScritturaLambda(Valori::Correnti, -1, Invio::SoloCoda, 236), std::out_of_range);

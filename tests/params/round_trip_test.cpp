@@ -1,6 +1,7 @@
 // The blocks the parameter image builds itself give the ECU the bytes it sent
 // when nothing was edited (each page's library tests the blocks it builds).
 #include "../support/block_literals.h"
+#include "link/core/prova.h"
 
 #include "pages/changeover/changeover_continuations.h"
 #include "pages/installation/installation_blocks.h"
@@ -102,7 +103,7 @@ TEST(RoundTrip, AnEditedTimeGoesOutConvertedAndAnUneditedOneAsRead)
     Bytes r{0x61, 0xC6};
     for (int f = 1; f <= 22; ++f)
         AggiungoLE(r, f == 16 ? 313 : f == 22 ? 1000 : f, 2);
-    banco.lista(ListaLettura, {{0x21, 0xC6}}, impianto::CodiceLettura);
+    banco.lista(prova::ListaLettura(), {{0x21, 0xC6}}, impianto::CodiceLettura);
     EseguoSeguito(InterpretoBloccoParametri(r));
     Parametro& speedUp = ImmagineParametri.C6[15];
     ASSERT_EQ(speedUp.Valore, 2.5);
@@ -208,7 +209,7 @@ TEST(RoundTrip, EveryMapImageSaverKeepsTheWordsReadFromTheEcu)
             CodicePagina = std::uint8_t(b.pagina);
             Bytes r{0x61, b.lid};
             r.insert(r.end(), dati.begin(), dati.end());
-            banco.lista(ListaLettura, {{0x21, b.lid}}, b.codice);
+            banco.lista(prova::ListaLettura(), {{0x21, b.lid}}, b.codice);
             EseguoSeguito(InterpretoBloccoParametri(r));
             ASSERT_TRUE(b.salvo(file));
             const auto immagine = LeggoFileImmagineMappa(file);

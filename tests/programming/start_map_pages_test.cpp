@@ -206,7 +206,7 @@ TEST_F(PagineTunnel, IlPrimoPassoContaGiaIPassiCheLImpiantoPorta)
     const int passi = StatoProceduraGuidata.NumeroPassi;
     QWidget* impianto = RegistroPagine::istanza().pagina(Pagina::T_Impianto);
     ASSERT_NE(impianto, nullptr) << "the installation is the second step";
-    ASSERT_TRUE(loop.runUntil([] { return fermo() && ListaLettura.Indice == -1; }, 20000));
+    ASSERT_TRUE(loop.runUntil([] { return fermo() && IndiceLista(Lista::Lettura) == -1; }, 20000));
     const PortaNavigazione* n = Porta<PortaNavigazione>::attiva();
     ASSERT_NE(n, nullptr);
     const int portati = NumeroPassiTunnel(n->sorgenteGiri(), n->parolaSensoriImpianto(), n->parolaOpzioniImpianto());
@@ -519,14 +519,14 @@ TEST_F(PagineTunnel, LaFineScriveIlSuoSegno)
     auto* pagina = qobject_cast<FineTunnel*>(RegistroPagine::istanza().mostro(Pagina::FineTunnel));
     ASSERT_NE(pagina, nullptr);
     EXPECT_EQ(CodicePagina, CodicePaginaFineTunnel);
-    ASSERT_TRUE(loop.runUntil([&] { return fermo() && CodaScrittura.Indice == -1; }, 10000));
+    ASSERT_TRUE(loop.runUntil([&] { return fermo() && IndiceLista(Lista::Scrittura) == -1; }, 10000));
     EXPECT_TRUE(pagina->isEnabled());
     EXPECT_EQ(richieste({0x3B, 0xCE, 0x01}), 1);
     // the end mark in the programming information: the QKS keeps it at 0x200
     EXPECT_EQ(richieste({0x3B, 0xB7, 0x00, 0x02, 0x02, 0x01, 0x00}), 1);
     EXPECT_EQ(flash->modes, std::vector<std::uint8_t>{0x01});
     EXPECT_EQ(flash->info.at(0x200), 0x01);
-    EXPECT_EQ(CodaScrittura.Indice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), -1);
     QTest::keyClick(pagina, Qt::Key_Escape);
     EXPECT_TRUE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
     EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);

@@ -228,7 +228,7 @@ struct BancoProgrammazione : BancoCollegamento {
         scrivo("MAPPA_SW.ULP", RigheMappaIntera(false));
         Programmazione.azzero();
         Programmazione.aggiungo(&pagina);
-        Parametri5Baud.MsgSuccessivi = 0.005f;
+        ImpostoPausaMessaggi(0.005f);
         avvio();
         EXPECT_TRUE(connesso());
     }
@@ -840,13 +840,13 @@ TEST(ProcessoProgrammazione, LeConfermeDiScritturaFuoriDallaCatena)
         BancoProgrammazione b;
         ASSERT_TRUE(b.connesso());
         CodicePagina = 25;
-        CodaScrittura = ListaRichieste{};
-        CodaScrittura.Messaggio[0] = {0x3B, 0xCE, 0x01};
-        CodaScrittura.Codice[0] = 1600;
-        CodaScrittura.Messaggio[1] = {0x3B, 0xB7, 0x00, 0x02, 0x02, 0x01, 0x00};
-        CodaScrittura.Codice[1] = 1600;
-        CodaScrittura.Timeout[1] = 2000;
-        CodaScrittura.Indice = 0;
+        prova::CodaScrittura() = ListaRichieste{};
+        prova::CodaScrittura().Messaggio[0] = {0x3B, 0xCE, 0x01};
+        prova::CodaScrittura().Codice[0] = 1600;
+        prova::CodaScrittura().Messaggio[1] = {0x3B, 0xB7, 0x00, 0x02, 0x02, 0x01, 0x00};
+        prova::CodaScrittura().Codice[1] = 1600;
+        prova::CodaScrittura().Timeout[1] = 2000;
+        prova::CodaScrittura().Indice = 0;
         prova::Stato().PossoInviare = false;
         prova::ImpostoCodice(k.codice);
         prova::TimeoutInCorso()->restart(2000);
@@ -992,7 +992,7 @@ struct FineNelTempo : OsservatoreProgrammazione {
 void ImpostoP3(BancoProgrammazione& b, int ms)
 {
     b.impostazione(QStringLiteral("5_BAUD"), QStringLiteral("MsgSuccessivi"), QString::number(ms));
-    Parametri5Baud.MsgSuccessivi = float(ms) / 1000.0f;
+    ImpostoPausaMessaggi(float(ms) / 1000.0f);
 }
 
 } // namespace
@@ -1165,7 +1165,7 @@ TEST(ProcessoProgrammazione, IlRiavvioFinaleDuraFinoAlNuovoCollegamento)
         RiavvioAllaRipresa ripresa;
         Porta<ContinuazioneProcesso>::installo(&ripresa);
         if (k.distanzaZero)
-            Parametri5Baud.Distanza_TP = 0;
+            prova::Parametri5Baud().Distanza_TP = 0;
         ASSERT_TRUE(b.parto(TipoProcesso::Mappa, 20, "MAPPA.ULP").avviato);
         ASSERT_TRUE(b.loop.runUntil([&] { return CodiceRichiesta == CodiceFase(TipoProcesso::Mappa, Fase::Reset); }, 300000));
         EXPECT_TRUE(Programmazione.riavvioFinale()) << "the reset in flight";

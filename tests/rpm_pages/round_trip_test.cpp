@@ -1,6 +1,7 @@
 // The RPM page's block and the sensor calibrations give the ECU the bytes it
 // sent when nothing was edited.
 #include "../support/block_literals.h"
+#include "link/core/prova.h"
 
 #include "pages/rpm/rpm_continuations.h"
 #include "pages/rpm/rpm_params.h"
@@ -60,10 +61,10 @@ TEST(RoundTrip, EveryRpmAndSensorBlockWrittenFromItsValuesAsReadGivesBackItsByte
          },
          C8Ammesso},
         {"D9", 0xD9, CodiceDi(Pagina::T_MAP), codicemap::Lettura, taratura,
-         [] { return DatiBloccoTaratura(Sensore::MAP); }, puntiPredefiniti(350, 1000), [](Bytes&) {}, {}, &CodaScrittura},
+         [] { return DatiBloccoTaratura(Sensore::MAP); }, puntiPredefiniti(350, 1000), [](Bytes&) {}, {}, &prova::CodaScrittura()},
         {"DA", 0xDA, CodiceDi(Pagina::T_PressBenz), codicepressione::Lettura, taratura,
          [] { return DatiBloccoTaratura(Sensore::PressBenz); }, puntiPredefiniti(3000, 4500), [](Bytes&) {}, {},
-         &CodaScrittura},
+         &prova::CodaScrittura()},
     });
 }
 
@@ -107,7 +108,7 @@ TEST(LetturaDelBlocco, D9EDAComeLeLegganoLePagineDiTaratura)
     const std::vector<int> taratura{2, 2, 2, 1, 1, 1, 2, 2, 2, 2};
     auto campo = [](Sensore s, int f) { return [s, f] { return CampoTaratura(s, f).Valore; }; };
     const BloccoLetto d9{0xD9, CodiceDi(Pagina::T_MAP), codicemap::Lettura, taratura,
-                         [] { return DatiBloccoTaratura(Sensore::MAP); }, &CodaScrittura, {{8, 200}, {10, 1013}}};
+                         [] { return DatiBloccoTaratura(Sensore::MAP); }, &prova::CodaScrittura(), {{8, 200}, {10, 1013}}};
     OgniLetteraleDelBlocco(d9, {
                                    {"pressures 0", {{8, 0}, {10, 0}}, campo(Sensore::MAP, 8), 350, false},
                                    {"pressures 0, point 2", {{8, 0}, {10, 0}}, campo(Sensore::MAP, 10), 1000, false},
@@ -125,7 +126,7 @@ TEST(LetturaDelBlocco, D9EDAComeLeLegganoLePagineDiTaratura)
                                    {"field 9 at 0xFFFF", {{9, 0xFFFF}}, campo(Sensore::MAP, 9), -1},
                                });
     const BloccoLetto da{0xDA, CodiceDi(Pagina::T_PressBenz), codicepressione::Lettura, taratura,
-                         [] { return DatiBloccoTaratura(Sensore::PressBenz); }, &CodaScrittura, {{8, 35}, {10, 45}}};
+                         [] { return DatiBloccoTaratura(Sensore::PressBenz); }, &prova::CodaScrittura(), {{8, 35}, {10, 45}}};
     auto tipo = [](const char* t) { return [t] { ConfigurazioneCentralina.TipoCentralina = QString::fromLatin1(t); }; };
     OgniLetteraleDelBlocco(da,
                            {
@@ -168,7 +169,7 @@ TEST(LetturaDelBlocco, UnPuntoA0x8000SiSalvaComeLetto)
                                 salvato = LeggoRecordMappa(file, 410);
                                 return DatiBloccoTaratura(Sensore::MAP);
                             },
-                            &CodaScrittura, {{10, 1000}}},
+                            &prova::CodaScrittura(), {{10, 1000}}},
                            {{"field 8 at 0x8000", {{8, 0x8000}}, [] { return CampoTaratura(Sensore::MAP, tar::FisMinimo).Valore; }, 350}});
     EXPECT_EQ(salvato, -32768);
 }
@@ -240,8 +241,8 @@ TEST(RoundTrip, TheRpmAndSensorBlocksThroughTheMapImageShowAndGiveBackWhatWasRea
          [](Bytes b) { return b; },
          C8Ammesso},
         {"D9 through the map image", 0xD9, CodiceDi(Pagina::T_MAP), codicemap::Lettura, taratura,
-         taraturaAttraverso(Sensore::MAP), [](Bytes b) { return b; }, bordi, {}, &CodaScrittura},
+         taraturaAttraverso(Sensore::MAP), [](Bytes b) { return b; }, bordi, {}, &prova::CodaScrittura()},
         {"DA through the map image", 0xDA, CodiceDi(Pagina::T_PressBenz), codicepressione::Lettura, taratura,
-         taraturaAttraverso(Sensore::PressBenz), [](Bytes b) { return b; }, bordi, {}, &CodaScrittura},
+         taraturaAttraverso(Sensore::PressBenz), [](Bytes b) { return b; }, bordi, {}, &prova::CodaScrittura()},
     });
 }

@@ -2,6 +2,7 @@
 // simulated ECU, block C8 read as the page reads it, the sample sensor
 // database, and a view that notes what the engine shows.
 #include "../link_services/link_bench.h"
+#include "link/core/prova.h"
 
 #include "live/sample.h"
 #include "pages/rpm/rpm_calibration.h"
@@ -70,8 +71,8 @@ public:
         PortePagina<PortaGiri>::installo(Pagina::T_Giri, &liste);
         // The page's entry read of C8, its values kept as the entry copy.
         CodicePagina = CodiceDi(Pagina::T_Giri);
-        CodaRichieste(ListaLettura).metto({0x21, 0xC8}, codicegiri::Lettura).chiudo();
-        AvvioLista(ListaLettura);
+        CodaRichieste(Lista::Lettura).metto({0x21, 0xC8}, codicegiri::Lettura).chiudo();
+        AvvioLista(Lista::Lettura);
         ASSERT_TRUE(banco.loop.runUntil([] { return fermo() && ImmagineParametri.LunghezzaRispostaC8 > 0; }, 5000));
         ASSERT_NE(CampoGiri(c8::TOut_Safety).Valore, 0) << "C8 was read";
         CopioIngressoGiri();

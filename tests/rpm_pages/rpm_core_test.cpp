@@ -128,14 +128,14 @@ TEST_F(BloccoGiri, LaCoppiaDiScritturaParteDallaVoceZero)
 {
     imposto(c8::OrdineIniettori4, -1);
     PreparoScritturaGiri(Valori::Correnti, codicegiri::Calibrazione);
-    EXPECT_EQ(CodaScrittura.Messaggio[0], (Bytes{0x3B, 0xCE, 0x00}));
-    EXPECT_EQ(CodaScrittura.Messaggio[1].size(), 28u);
-    EXPECT_EQ(CodaScrittura.Codice[0], 524);
-    EXPECT_EQ(CodaScrittura.Codice[1], 524);
-    EXPECT_EQ(CodaScrittura.Codice[2], -1);
-    EXPECT_EQ(CodaScrittura.Indice, 0);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Messaggio, (Bytes{0x3B, 0xCE, 0x00}));
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 1).Messaggio.size(), 28u);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Codice, 524);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 1).Codice, 524);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 2).Codice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), 0);
     EXPECT_EQ(prova::RichiestaSingola().Messaggio, (Bytes{0x3B, 0xCE, 0x00}));
-    CodaScrittura = {};
+    prova::CodaScrittura() = {};
     prova::RichiestaSingola() = {};
 }
 

@@ -604,7 +604,7 @@ TEST_F(PaginaGiri, UnRifiutoDellaScritturaDiChiusuraFinisceLaProceduraGuidata)
     pagina->esci();
     ASSERT_TRUE(loop.runUntil([this] { return chiusa(); }, 4000)) << "the refused closing write gives the home page back";
     EXPECT_FALSE(StatoProceduraGuidata.ProceduraGuidata);
-    EXPECT_EQ(CodaScrittura.Indice, -1);
+    EXPECT_EQ(IndiceLista(Lista::Scrittura), -1);
 }
 
 // Message box buttons, left to right.

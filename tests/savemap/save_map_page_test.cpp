@@ -104,7 +104,7 @@ protected:
         flash = sim::InstallFlash(*ecu, "QKS");
         for (std::uint32_t a = 0xE0000; a < 0xE4000; ++a)
             flash->flash[a] = 0x55;
-        Parametri5Baud.MsgSuccessivi = 0.005f;
+        ImpostoPausaMessaggi(0.005f);
         QTest::keyClick(home, Qt::Key_F2);
         ASSERT_TRUE(loop.runUntil([] { return CollegamentoAttivo(); }, 5000));
         loop.advance(1000);

@@ -4,6 +4,7 @@
 // (the others 0), reads the reply and looks at one value; the write built
 // from the values as read then gives the ECU back the bytes it sent.
 #include "round_trip.h"
+#include "link/core/prova.h"
 
 #include <map>
 
@@ -23,7 +24,7 @@ struct BloccoLetto {
     int pagina, codice;
     std::vector<int> larghezze;
     std::function<Bytes()> scrivo;
-    ListaRichieste* coda = &ListaLettura;
+    ListaRichieste* coda = &prova::ListaLettura();
     // the words of the fields a case leaves alone (else 0)
     std::map<int, int> base = {};
     // the bytes read as the write carries them (as in BloccoScritto)

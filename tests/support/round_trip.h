@@ -7,6 +7,7 @@
 // every other field back the same way. Each library gives the table of the
 // blocks it builds.
 #include "../params/params_bench.h"
+#include "link/core/prova.h"
 
 #include "pages/rpm/rpm_params.h"
 #include "mapfiles/map_image.h"
@@ -36,7 +37,7 @@ struct BloccoScritto {
     // Blocks read before this one (another block's fields the write carries).
     std::vector<Bytes> prima = {};
     // The list the page reads through.
-    ListaRichieste* coda = &ListaLettura;
+    ListaRichieste* coda = &prova::ListaLettura();
     // Replies of random bytes after the edge words (a block through a map
     // image file takes a few: each one writes and reads the whole file).
     int casuali = 40;

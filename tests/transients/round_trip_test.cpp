@@ -1,6 +1,7 @@
 // The transients page's blocks and advance rows give the ECU the bytes it sent
 // when nothing was edited.
 #include "../support/block_literals.h"
+#include "link/core/prova.h"
 
 #include "pages/transients/transients_continuations.h"
 #include "pages/transients/transients_params.h"
@@ -78,7 +79,7 @@ TEST(LetturaDelBlocco, C9ComeLoLeggeLaPaginaDeiTransitori)
 {
     auto campo = [](int f) { return [f] { return ImmagineParametri.ParametriC9[f].ValoreLetto; }; };
     const BloccoLetto c9{0xC9, CodiceDi(Pagina::TranRil), codicetr::SecondaLettura, {1, 1, 1, 2, 2, 2, 2, 1, 1, 2, 2, 2, 2},
-                         [] { return DatiBloccoC9(true); }, &ListaLettura, {},
+                         [] { return DatiBloccoC9(true); }, &prova::ListaLettura(), {},
                          [](Bytes b) {
                              b.erase(b.begin(), b.begin() + 3);
                              return b;

@@ -90,7 +90,7 @@ protected:
         QTest::keyClick(home, Qt::Key_F4, Qt::ShiftModifier);
         pagina = qobject_cast<TranRil*>(RegistroPagine::istanza().pagina(Pagina::TranRil));
         ASSERT_NE(pagina, nullptr) << "the home menu opens the transients page";
-        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 15000));
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 15000));
     }
     static bool fermo()
     {
@@ -173,7 +173,7 @@ TEST_F(PaginaTransitori, IlMenuApreLaPaginaCheLeggeDuePassateEMostraLaCentralina
     EXPECT_EQ(CodicePagina, 2);
     EXPECT_FALSE(RegistroPagine::istanza().caricata(Pagina::SeqFasato));
     EXPECT_EQ(letture, ListaAttesa(true));
-    EXPECT_EQ(ListaLettura.Codice[26], -1) << "a later reconnection reads the first pass and the advance blocks";
+    EXPECT_EQ(VoceInLista(Lista::Lettura, 26).Codice, -1) << "a later reconnection reads the first pass and the advance blocks";
     auto& im = ImmagineParametri;
     EXPECT_EQ(im.C9[3].Valore, 1000);
     EXPECT_EQ(im.C9[3].ValoreLetto, 1000);
@@ -245,7 +245,7 @@ TEST_F(PaginaTransitori, SoftwareOttoSenzaAnticipiLeggeDieciBlocchi)
     if (HasFatalFailure())
         return;
     EXPECT_EQ(letture, ListaAttesa(false));
-    EXPECT_EQ(ListaLettura.Codice[6], -1);
+    EXPECT_EQ(VoceInLista(Lista::Lettura, 6).Codice, -1);
     EXPECT_FALSE(pagina->Cartelle->isTabEnabled(4));
 }
 
@@ -595,7 +595,7 @@ TEST_F(PaginaTransitori, LeSoglieDelFreddoLeggonoIlGrezzoSenzaSegno)
         QTest::keyClick(home, Qt::Key_F4, Qt::ShiftModifier);
         pagina = qobject_cast<TranRil*>(RegistroPagine::istanza().pagina(Pagina::TranRil));
         ASSERT_NE(pagina, nullptr);
-        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 15000));
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 15000));
         EXPECT_EQ(pagina->DatoFreddo[1]->text(), QString::fromLatin1(c.testo));
         EXPECT_EQ(pagina->DatoFreddo[1]->palette().color(QPalette::Base), c.fuori ? rosso : bianco);
         EXPECT_EQ(pagina->DatoFreddo[2]->text(), "60") << "the upper threshold beside it";
@@ -1399,7 +1399,7 @@ TEST_P(UnEscUnPannello, ChiudeIlPannelloPoiLaPagina)
         QTest::keyClick(home, Qt::Key_F4, Qt::ShiftModifier);
         pagina = qobject_cast<TranRil*>(RegistroPagine::istanza().pagina(Pagina::TranRil));
         ASSERT_NE(pagina, nullptr);
-        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 15000));
+        ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 15000));
     };
     struct Caso {
         const char* nome;
@@ -1478,7 +1478,7 @@ TEST_P(AvanzateENascondi, ITastiRestanoSulPulsanteAlSuoPosto)
     QTest::keyClick(home, Qt::Key_F4, Qt::ShiftModifier);
     pagina = qobject_cast<TranRil*>(RegistroPagine::istanza().pagina(Pagina::TranRil));
     ASSERT_NE(pagina, nullptr);
-    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && ListaLettura.Indice == -1; }, 15000));
+    ASSERT_TRUE(loop.runUntil([this] { return fermo() && pagina->isEnabled() && IndiceLista(Lista::Lettura) == -1; }, 15000));
     // an active window, as the fitter's: Qt hands on the keys of a hidden control only there
     finestra->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(finestra.get()));

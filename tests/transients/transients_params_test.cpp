@@ -58,15 +58,15 @@ protected:
     static std::vector<Bytes> coda()
     {
         std::vector<Bytes> v;
-        for (std::size_t i = 0; CodaScrittura.Codice[i] != -1; ++i)
-            v.push_back(CodaScrittura.Messaggio[i]);
+        for (std::size_t i = 0; VoceInLista(Lista::Scrittura, i).Codice != -1; ++i)
+            v.push_back(VoceInLista(Lista::Scrittura, i).Messaggio);
         return v;
     }
     static std::vector<Bytes> lista()
     {
         std::vector<Bytes> v;
-        for (std::size_t i = 0; ListaLettura.Codice[i] != -1; ++i)
-            v.push_back(ListaLettura.Messaggio[i]);
+        for (std::size_t i = 0; VoceInLista(Lista::Lettura, i).Codice != -1; ++i)
+            v.push_back(VoceInLista(Lista::Lettura, i).Messaggio);
         return v;
     }
     ImmagineParametriT& im = ImmagineParametri;
@@ -129,8 +129,8 @@ TEST_F(ParametriTransitori, BuildersTakeTheCopyAskedAndQueueNothingWhileTheLinkI
     PreparoScritturaTranRil(codicetr::Ripristino, Valori::Letti, 0, Invio::Avvio);
     const auto c = coda();
     ASSERT_EQ(c.size(), 1u);
-    EXPECT_EQ(CodaScrittura.Codice[0], codicetr::Ripristino);
-    EXPECT_EQ(CodaScrittura.Timeout[0], 2000);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Codice, codicetr::Ripristino);
+    EXPECT_EQ(VoceInLista(Lista::Scrittura, 0).Timeout, 2000);
     EXPECT_EQ(Bytes(c[0].begin(), c[0].begin() + 4), (Bytes{0x3B, 0xC9, 0x84, 0x03}));
     EXPECT_EQ(prova::RichiestaSingola().Messaggio, c[0]) << "the start hands entry 0 to the send timer";
 
@@ -139,7 +139,7 @@ TEST_F(ParametriTransitori, BuildersTakeTheCopyAskedAndQueueNothingWhileTheLinkI
     PreparoScritturaTranRil(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
     MandoParametriTransitorio(codicetr::Scrittura, Valori::Correnti, 0, Invio::Avvio);
     PreparoRigheB5Transitori(codicetr::Scrittura, Valori::Correnti, 0, 0, 7, Invio::Avvio);
-    EXPECT_TRUE(CodaScrittura.Messaggio[0].empty());
+    EXPECT_TRUE(VoceInLista(Lista::Scrittura, 0).Messaggio.empty());
     EXPECT_TRUE(prova::RichiestaSingola().Messaggio.empty());
     EXPECT_FALSE(PreparoRipristinoUscita());
 
@@ -161,14 +161,14 @@ TEST_F(ParametriTransitori, ReadListByVersionAndVariator)
         PreparoListaLetturaTransitori();
         const auto l = lista();
         ASSERT_EQ(l.size(), k.voci);
-        EXPECT_EQ(ListaLettura.Indice, 0);
+        EXPECT_EQ(IndiceLista(Lista::Lettura), 0);
         EXPECT_EQ(l[0], (Bytes{0x21, 0xB4}));
         EXPECT_EQ(l[5], (Bytes{0x21, 0xBA, 0x00}));
         EXPECT_EQ(l.back(), (Bytes{0x21, 0xDB}));
-        EXPECT_EQ(ListaLettura.Codice[std::size_t(k.secondaLettura[0]) - 1], codicetr::Lettura);
-        EXPECT_EQ(ListaLettura.Codice[std::size_t(k.secondaLettura[0])], codicetr::SecondaLettura);
+        EXPECT_EQ(VoceInLista(Lista::Lettura, k.secondaLettura[0] - 1).Codice, codicetr::Lettura);
+        EXPECT_EQ(VoceInLista(Lista::Lettura, k.secondaLettura[0]).Codice, codicetr::SecondaLettura);
         for (std::size_t i = 0; i < l.size(); ++i)
-            EXPECT_EQ(ListaLettura.Timeout[i], 2000);
+            EXPECT_EQ(VoceInLista(Lista::Lettura, i).Timeout, 2000);
     }
     EXPECT_EQ(lista()[15], (Bytes{0x21, 0xB5, 0x67}));
     EXPECT_EQ(lista()[26], (Bytes{0x21, 0xD8}));
@@ -195,7 +195,7 @@ TEST_F(ParametriTransitori, WriteBackQueuesTheValuesReadAndStartsWithTheLastEntr
         ASSERT_EQ(c.size(), k.lid.size());
         for (std::size_t i = 0; i < c.size(); ++i) {
             EXPECT_EQ(c[i][1], k.lid[i]);
-            EXPECT_EQ(CodaScrittura.Codice[i], codicetr::Ripristino);
+            EXPECT_EQ(VoceInLista(Lista::Scrittura, i).Codice, codicetr::Ripristino);
         }
         EXPECT_EQ(Bytes(c[0].begin() + 2, c[0].begin() + 4), (Bytes{0x38, 0xFF})) << "values as read";
         EXPECT_EQ(prova::RichiestaSingola().Messaggio, c[0]);
@@ -257,7 +257,7 @@ TEST_F(ParametriTransitori, RestoreOfEveryTabQueuesFourteenEntries)
     ASSERT_EQ(c.size(), attesi.size());
     for (std::size_t i = 0; i < c.size(); ++i) {
         EXPECT_EQ(c[i][1], attesi[i]);
-        EXPECT_EQ(CodaScrittura.Codice[i], codicetr::Scrittura);
+        EXPECT_EQ(VoceInLista(Lista::Scrittura, i).Codice, codicetr::Scrittura);
     }
     EXPECT_EQ(Bytes(c[0].begin() + 2, c[0].begin() + 4), (Bytes{0x80, 0x04}));
 

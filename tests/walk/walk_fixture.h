@@ -157,8 +157,8 @@ protected:
     // it) on the entry that closes the queue.
     static bool codaFinita()
     {
-        const int i = CodaScrittura.Indice;
-        return i == -1 || (i >= 0 && i <= UltimaVoceListaRichieste && CodaScrittura.Codice[std::size_t(i)] == -1);
+        const int i = IndiceLista(Lista::Scrittura);
+        return i == -1 || (i >= 0 && i <= UltimaVoceListaRichieste && VoceInLista(Lista::Scrittura, i).Codice == -1);
     }
     static bool fermo()
     {
@@ -201,7 +201,7 @@ protected:
             return pagina->isEnabled()
                 && (scollegata
                     || (CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty()
-                        && CodiceRichiesta == -1 && ListaLettura.Indice == -1 && codaFinita()));
+                        && CodiceRichiesta == -1 && IndiceLista(Lista::Lettura) == -1 && codaFinita()));
         }, 500, 20000);
     }
 

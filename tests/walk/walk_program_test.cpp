@@ -322,7 +322,7 @@ protected:
                 attendo(500);
             }
             ASSERT_TRUE(finoA([] { return fermo() && codaFinita(); }, 10000))
-                << "the page's writes do not end: request " << CodiceRichiesta << ", queue at " << CodaScrittura.Indice
+                << "the page's writes do not end: request " << CodiceRichiesta << ", queue at " << IndiceLista(Lista::Scrittura)
                 << ", link " << CollegamentoAttivo() << "; " << ultimeScritture(6) << messaggi();
         };
         // The field reached again, as the fitter does before each value (its panel opened again).
@@ -601,7 +601,7 @@ TEST_P(GiroPagina, UnValoreInMemoriaSopravviveAllaCadutaEVaInCentralinaAllUscita
         return;
     // The link at rest with the reads and writes done.
     auto aRiposo = [] {
-        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && ListaLettura.Indice == -1
+        return CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty() && IndiceLista(Lista::Lettura) == -1
             && codaFinita();
     };
     auto esceCon = [&](QWidget* pagina, int risposta) {
@@ -680,7 +680,7 @@ TEST_P(GiroPagina, UnValoreScrittoSenzaInvioMentreLaCentralinaTaceRestaNelCampo)
     // (the request code of the reconnection may stay set on a page with nothing to resume)
     auto finita = [pagina] {
         return pagina->isEnabled() && CollegamentoAttivo() && prova::RichiestaSingola().Messaggio.empty()
-            && ListaLettura.Indice == -1 && codaFinita();
+            && IndiceLista(Lista::Lettura) == -1 && codaFinita();
     };
     EXPECT_TRUE(finoAStabile(finita, 500, 20000)) << "the page reads the ECU again";
     // the blocks a page puts back as read on its way in are no edit's write

@@ -99,7 +99,7 @@ protected:
     static bool libero()
     {
         return CollegamentoAttivo() && CodiceRichiesta == -1 && PossoInviare()
-            && CodaScrittura.Indice == -1 && prova::RichiestaSingola().Messaggio.empty();
+            && IndiceLista(Lista::Scrittura) == -1 && prova::RichiestaSingola().Messaggio.empty();
     }
     // The page is shown in front, usable, with the keys, and nothing of it in flight.
     bool pronta(QWidget* p) const { return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p) && libero(); }

@@ -158,7 +158,7 @@ protected:
         EXPECT_TRUE(attendo([&] {
             p = RegistroPagine::istanza().pagina(Pagina::Commutazione);
             return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p) && CodiceRichiesta == -1
-                && PossoInviare() && CodaScrittura.Indice == -1;
+                && PossoInviare() && IndiceLista(Lista::Scrittura) == -1;
         })) << "the changeover page is not shown with the keys; " << stato();
         return p;
     }

@@ -66,7 +66,7 @@ protected:
         EXPECT_TRUE(attendo([&] {
             p = dynamic_cast<P*>(RegistroPagine::istanza().pagina(pagina));
             return p && p->isVisible() && p->isEnabled() && davanti() == p && haITasti(p) && CodiceRichiesta == -1
-                && PossoInviare() && CodaScrittura.Indice == -1 && ListaLettura.Indice == -1;
+                && PossoInviare() && IndiceLista(Lista::Scrittura) == -1 && IndiceLista(Lista::Lettura) == -1;
         }, 90000)) << "the page is not shown with the keys; " << stato();
         lascioPassare(500);
         return p;
@@ -341,7 +341,7 @@ TEST_F(GiroSulServer, TransitoriTastiColCollegamentoTagliatoNonFinisconoInUnAltr
     premo(QStringLiteral("1"));
     line.setPeerDropRate(0);
     ASSERT_TRUE(attendo([p] {
-        return CollegamentoAttivo() && p->isEnabled() && CodiceRichiesta == -1 && ListaLettura.Indice == -1
+        return CollegamentoAttivo() && p->isEnabled() && CodiceRichiesta == -1 && IndiceLista(Lista::Lettura) == -1
             && !RegistroPagine::istanza().caricata(Pagina::OutAgganci);
     }, 60000)) << stato();
     ASSERT_TRUE(attendo([p] { return QApplication::focusWidget() == p->DatoRComm[1]; }, 5000))

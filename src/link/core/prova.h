@@ -13,10 +13,14 @@
 
 namespace gasecu::prova {
 
-// The link's state and the single request, as the core holds them.
+// The link's state, the single request and the lists, as the core holds them.
 StatoCollegamentoT& Stato();
 RichiestaSingolaT& RichiestaSingola();
 ListaCiclicaT& ListaCiclica();
+ListaRichieste& ListaLettura();
+ListaRichieste& CodaScrittura();
+// The link's settings, a field at a time.
+Parametri5BaudT& Parametri5Baud();
 RiletturaDopoCadutaT& RiletturaDopoCaduta();
 // The request in flight is for codice (as if the link had sent it).
 void ImpostoCodice(int codice);

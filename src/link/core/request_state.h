@@ -31,6 +31,14 @@ StatoCollegamentoT StatoCollegamento;
 // The single request left to the send tick.
 RichiestaSingolaT RichiestaSingola;
 ListaCiclicaT ListaCiclica;
+// A page's request lists (Lista): the read list and the write queue.
+ListaRichieste ListaLettura;
+ListaRichieste CodaScrittura;
+ListaRichieste& ListaDi(Lista lista) { return lista == Lista::Lettura ? ListaLettura : CodaScrittura; }
+// The link's settings (Parametri5Baud reads them) and the calibration the
+// engines run (ModoCalibrazione).
+Parametri5BaudT parametri5Baud;
+int modoCalibrazione = 0;
 // What the request in flight is for; -1 idle (CodiceRichiesta reads it).
 int codiceInCorso = -1;
 RiletturaDopoCadutaT rilettura;

@@ -28,7 +28,7 @@ Seguito letturaOwl(const Bytes& r)
 {
     if (!RicevoParteMappa(r)) {
         progresso(Pagina::LeggoOwl);
-        return ParteSuccessivaMappa(CodaScrittura.Codice[0], CodaScrittura.Timeout[0]);
+        return ParteSuccessivaMappa(VoceInLista(Lista::Scrittura, 0).Codice, VoceInLista(Lista::Scrittura, 0).Timeout);
     }
     CursoreAttesa(false);
     return Seguito::Fine().poi([] {
@@ -51,8 +51,7 @@ Seguito letturaUpLoad(const Bytes& r)
         progresso(Pagina::UpLoad);
         return ParteSuccessivaMappa();
     }
-    ListaLettura.Indice = -1;
-    ListaLettura.Codice[0] = -1;
+    SvuotoLista(Lista::Lettura);
     CursoreAttesa(false);
     return Seguito::Fine().poi([] {
         if (auto* p = PortePagina<PortaProgrammazione>::di(Pagina::UpLoad))

@@ -64,7 +64,7 @@ LeggoOwl::LeggoOwl(QWidget* genitore)
 
 void LeggoOwl::avvioLettura()
 {
-    SvuotoLista(ListaLettura);
+    SvuotoLista(Lista::Lettura);
     if (!RichiestaLetturaMappa)
         return;
     RichiestaLetturaMappa = false;

@@ -48,8 +48,8 @@ std::filesystem::path fileLog()
     return CartellaProgramma / NomeFileAutomappatura.toStdString();
 }
 
-void voce(int i, const Bytes& m, int codice) { CodaRichieste(CodaScrittura, i).metto(m, codice); }
-void avvioCoda(int fine, int intervallo) { CodaRichieste(CodaScrittura, fine).avvio(intervallo); }
+void voce(int i, const Bytes& m, int codice) { CodaRichieste(Lista::Scrittura, i).metto(m, codice); }
+void avvioCoda(int fine, int intervallo) { CodaRichieste(Lista::Scrittura, fine).avvio(intervallo); }
 void unoSolo(const Bytes& m, int codice) { PreparoMessaggio(m, codice, TipoRichiesta::Rapida); }
 
 std::uint8_t byte(double v) { return std::uint8_t(int(v) & 0xFF); }
@@ -89,12 +89,12 @@ Automappatura::Automappatura(VistaAutomappatura& vista) : vista_(vista)
         const double v = b == 2 ? 255 : 0;
         ModoC0(b).Valore = ModoC0(b).ValoreLetto = v;
     }
-    ModoCalibrazione = -1;
+    ImpostoModoCalibrazione(-1);
 }
 
 Automappatura::~Automappatura() { StatoCarburazione.Passo = P::Nessuno; }
 
-bool Automappatura::inCorso() const { return ModoCalibrazione == 100; }
+bool Automappatura::inCorso() const { return ModoCalibrazione() == 100; }
 
 void Automappatura::avvio()
 {
@@ -108,14 +108,14 @@ void Automappatura::avvio()
     am_.copiaQ = Q().Valore;
     am_.copiaTOnMinGas = TOnMinGas().Valore;
     am_.copiaTOnMinCutOff = TOnMinCutOff().Valore;
-    ModoCalibrazione = 100;
+    ImpostoModoCalibrazione(100);
 }
 
 void Automappatura::termino(bool ripristino)
 {
     const bool avviata = StatoCarburazione.Passo == P::Avvio;
     vista_.chiusa();
-    ModoCalibrazione = -1;
+    ImpostoModoCalibrazione(-1);
     M().Valore = am_.copiaM;
     Q().Valore = am_.copiaQ;
     TOnMinGas().Valore = am_.copiaTOnMinGas;
@@ -158,7 +158,7 @@ void Automappatura::fineFaseOBD()
 
 bool Automappatura::recupero(int codice)
 {
-    if (ModoCalibrazione == -1 && StatoCarburazione.Passo == P::Nessuno)
+    if (ModoCalibrazione() == -1 && StatoCarburazione.Passo == P::Nessuno)
         return false;
     if (codice == A::StatoOBD)
         StatoCarburazione.Passo = P::Esito;
@@ -177,7 +177,7 @@ void Automappatura::interrompoPerDivisione()
 void Automappatura::statoFinale()
 {
     const bool interrotta = StatoCarburazione.Passo == P::FineInterrotta;
-    ModoCalibrazione = -1;
+    ImpostoModoCalibrazione(-1);
     StatoCarburazione.Passo = P::Nessuno;
     vista_.conclusa(interrotta);
 }
@@ -186,7 +186,7 @@ void Automappatura::statoFinale()
 
 Seguito Automappatura::bloccoMinimo()
 {
-    if (ModoCalibrazione == -1 && StatoCarburazione.AvvioAutomappaturaGuidata && StatoProceduraGuidata.ProceduraGuidata)
+    if (ModoCalibrazione() == -1 && StatoCarburazione.AvvioAutomappaturaGuidata && StatoProceduraGuidata.ProceduraGuidata)
         avvio();
     else if (inCorso())
         return passo();
@@ -208,7 +208,7 @@ Seguito Automappatura::passo()
     if (sAlim == 0) {
         // Neither entry a pass queues is left to be sent again.
         CodaRichieste().chiudo();
-        CodaRichieste(CodaScrittura, 1).chiudo();
+        CodaRichieste(Lista::Scrittura, 1).chiudo();
         SvuotoLista();
         // the live block's handler has stopped the time-out and frees the send tick
         return Seguito::Dimentico().poi([this] { termino(true); });

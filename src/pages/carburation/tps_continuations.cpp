@@ -19,9 +19,9 @@ bool lettura() { return aperta(Pagina::T_TPS) && CodiceRichiesta == codicetps::L
 
 Seguito fine()
 {
-    return FinePagina(Pagina::T_TPS, CodaScrittura, [] { StatoCarburazione.AvvioAutomappaturaGuidata = guidata(); });
+    return FinePagina(Pagina::T_TPS, Lista::Scrittura, [] { StatoCarburazione.AvvioAutomappaturaGuidata = guidata(); });
 }
-Seguito prossimaOFine(bool pausa = true) { return ProssimaVoce(CodaScrittura, fine(), pausa); }
+Seguito prossimaOFine(bool pausa = true) { return ProssimaVoce(Lista::Scrittura, fine(), pausa); }
 
 Seguito bloccoC0(const Bytes& r)
 {
@@ -71,7 +71,7 @@ void passoOFine(int c)
 Seguito scrittaPassoOFine(const Bytes&)
 {
     const int c = CodiceRichiesta;
-    return Avanzo(Pagina::T_TPS, CodaScrittura, false, [c] { passoOFine(c); });
+    return Avanzo(Pagina::T_TPS, Lista::Scrittura, false, [c] { passoOFine(c); });
 }
 
 const SeguitoPagina ScrittureT_TPS[] = {
@@ -80,7 +80,7 @@ const SeguitoPagina ScrittureT_TPS[] = {
     {RispostaScrittura, idlocale::BloccoCC, [] { return scrittura({codicetps::Uscita, codicetps::Offset, codicetps::Modello}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         return Avanzo(Pagina::T_TPS, CodaScrittura, false, [c] {
+         return Avanzo(Pagina::T_TPS, Lista::Scrittura, false, [c] {
              if (c == codicetps::Uscita)
                  chiudo(Pagina::T_TPS, guidata());
              else
@@ -90,7 +90,7 @@ const SeguitoPagina ScrittureT_TPS[] = {
     {RispostaScrittura, idlocale::BloccoD0, [] { return scrittura({codicetps::Uscita, codicetps::Offset, codicetps::Ripristino, codicetps::Modello}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         return Avanzo(Pagina::T_TPS, CodaScrittura, false, [c] {
+         return Avanzo(Pagina::T_TPS, Lista::Scrittura, false, [c] {
              if (c == codicetps::Offset || c == codicetps::Modello)
                  passoSuccessivo();
              else if (c == codicetps::Ripristino)
@@ -102,7 +102,7 @@ const SeguitoPagina ScrittureT_TPS[] = {
     {RispostaScrittura, idlocale::SoglieAutomappatura, [] { return scrittura({codicetps::Scrittura, codicetps::Riarmo}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         return Avanzo(Pagina::T_TPS, CodaScrittura, false, [c] {
+         return Avanzo(Pagina::T_TPS, Lista::Scrittura, false, [c] {
              // a re-armed threshold waits for the next acceleration again
              StatoCarburazione.Passo = c == codicetps::Scrittura ? Successivo(StatoCarburazione.Passo) : Precedente(StatoCarburazione.Passo);
          });
@@ -110,7 +110,7 @@ const SeguitoPagina ScrittureT_TPS[] = {
     {RispostaScrittura, idlocale::ModoCalibrazione, [] { return CodiceTra({codicetps::Scrittura, codicetps::Ripristino}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         return Avanzo(Pagina::T_TPS, CodaScrittura, true, [c] { passoOFine(c); });
+         return Avanzo(Pagina::T_TPS, Lista::Scrittura, true, [c] { passoOFine(c); });
      }},
 };
 

@@ -137,14 +137,14 @@ T_TPS::T_TPS(QWidget* genitore) : QWidget(genitore)
 
     // Cyclic: the two live blocks.
     ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::Acquisizione)), CreoTrama(RichiestaLettura(idlocale::Temperature))}, TipoRichiesta::Interrogazione);
-    SvuotoLista(ListaLettura);
+    SvuotoLista(Lista::Lettura);
 
     // The entry reads go through the write queue.
     CodaRichieste letture;
     for (std::uint8_t lid : {0xCC, 0xD0, 0xCD, 0xC0})
         letture.metto(RichiestaLettura(lid), codicetps::Lettura);
     letture.chiudo();
-    CodaScrittura.Indice = 0;
+    PosizionoLista(Lista::Scrittura, 0);
 
     LeggoParametriTPSDaFile(PercorsoImmagineMappa());
     if (StatoCarburazione.CorrezioneInizialeAutomappatura != 0)

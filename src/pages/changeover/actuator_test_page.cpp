@@ -255,8 +255,8 @@ TestAttuatori::TestAttuatori(QWidget* genitore) : QWidget(genitore)
     Campione[1].StatoCentralina[0] = Campione[1].StatoCentralina[1] = -1;
     AzzeroRichiestaCommutazione();
     SvuotoLista();
-    CodaRichieste(ListaLettura).metto(RichiestaLettura(idlocale::MascheraIniettori), codicetest::Lettura).chiudo();
-    ListaLettura.Indice = 0;
+    CodaRichieste(Lista::Lettura).metto(RichiestaLettura(idlocale::MascheraIniettori), codicetest::Lettura).chiudo();
+    PosizionoLista(Lista::Lettura, 0);
     ImpostoListaCiclica({TramaStato()}, TipoRichiesta::InterrogazioneAlTP);
     ImpostoIntervalloInvio(TipoRichiesta::Richiesta);
     if (servizi().loop) {
@@ -345,7 +345,7 @@ Seguito TestAttuatori::rispostaAttuatori(const Bytes& r)
     QPointer<TestAttuatori> io(this);
     auto fine = [io] {
         CursoreAttesa(false);
-        CodaScrittura.Indice = -1;
+        FineLista(Lista::Scrittura);
         if (io)
             io->abilito(true);
     };
@@ -353,7 +353,7 @@ Seguito TestAttuatori::rispostaAttuatori(const Bytes& r)
         AzzeroIndicatoreDiagnosi();
         if (codice == codicetest::Chiusura) {
             return Seguito::DopoP3([fine] {
-                return Seguito::Prossima(CodaScrittura, Seguito::Fine().poi([fine] {
+                return Seguito::Prossima(Lista::Scrittura, Seguito::Fine().poi([fine] {
                     fine();
                     ChiudoPagina(Pagina::TestAttuatori, false);
                 }));

@@ -39,13 +39,13 @@ bool letturaD3() { return aperta(Pagina::Commutazione) && CodiceRichiesta == cod
 bool letturaTest() { return aperta(Pagina::TestAttuatori) && CodiceRichiesta == codicetest::Lettura; }
 bool letturaSerbatoio() { return CodiceRichiesta == codiceserbatoio::Lettura; }
 
-Seguito fine() { return FinePagina(Pagina::Commutazione, ListaLettura); }
+Seguito fine() { return FinePagina(Pagina::Commutazione, Lista::Lettura); }
 
 // A write acknowledged: after P3 the queue's next entry; at its end the request
 // ends and the form is back, then dopo.
 Seguito avanti(Pagina form, bool indiceTenuto = false, std::function<void()> dopo = {})
 {
-    return Avanzo(form, CodaScrittura, indiceTenuto, std::move(dopo));
+    return Avanzo(form, Lista::Scrittura, indiceTenuto, std::move(dopo));
 }
 
 // The changeover command 3B CE under this request code.
@@ -149,7 +149,7 @@ Seguito bloccoCD(const Bytes& r)
     MascheraIniettori.Ritardo = MascheraIniettori.RitardoLetto = d;
     if (test)
         test->mostroRitardo(d);
-    return Seguito::Prossima(ListaLettura, FinePagina(Pagina::TestAttuatori, ListaLettura));
+    return Seguito::Prossima(Lista::Lettura, FinePagina(Pagina::TestAttuatori, Lista::Lettura));
 }
 
 Seguito bloccoC3(const Bytes& r)
@@ -170,13 +170,13 @@ Seguito bloccoC3(const Bytes& r)
         }
         pos += p.Larghezza;
     }
-    return ProssimaVoce(ListaLettura, fine());
+    return ProssimaVoce(Lista::Lettura, fine());
 }
 
 Seguito bloccoD3(const Bytes& r)
 {
     DecodificoD3(r);
-    return ProssimaVoce(ListaLettura, fine());
+    return ProssimaVoce(Lista::Lettura, fine());
 }
 
 Seguito bloccoB6(const Bytes& r)
@@ -198,7 +198,7 @@ Seguito bloccoB6(const Bytes& r)
         punto.Grezzo.ValoreLetto = punto.Grezzo.Valore;
         punto.Percentuale.ValoreLetto = punto.Percentuale.Valore;
     }
-    return ProssimaVoce(ListaLettura, FinePagina(Pagina::Serbatoio, ListaLettura));
+    return ProssimaVoce(Lista::Lettura, FinePagina(Pagina::Serbatoio, Lista::Lettura));
 }
 
 const SeguitoPagina SeguitiCommutazione[] = {
@@ -229,9 +229,9 @@ Seguito scrittaUscita(bool successiva)
         cursoreNormale();
         chiudo(Pagina::Commutazione, successiva);
     });
-    if (CodaScrittura.Indice < 0)
+    if (IndiceLista(Lista::Scrittura) < 0)
         return chiusa;
-    return ProssimaVoce(CodaScrittura, chiusa);
+    return ProssimaVoce(Lista::Scrittura, chiusa);
 }
 Seguito ripristino(const Bytes&) { return scrittaUscita(guidata()); }
 Seguito chiusura(const Bytes&) { return scrittaUscita(false); }

@@ -298,12 +298,12 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
     }
     AzzeroRichiestaCommutazione();
     SvuotoLista();
-    CodaRichieste letture(ListaLettura);
+    CodaRichieste letture(Lista::Lettura);
     letture.metto(RichiestaLettura(idlocale::BloccoC3), codicecommutazione::Lettura);
     if (vsr_)
         letture.metto(RichiestaLettura(idlocale::BloccoD3), codicecommutazione::Lettura);
     letture.chiudo();
-    ListaLettura.Indice = 0;
+    PosizionoLista(Lista::Lettura, 0);
     ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::StatoA7))}, TipoRichiesta::Interrogazione);
     // The map image's values stand until the ECU's arrive.
     CaricoCommutazioneDaFile(PercorsoImmagineMappa());
@@ -318,7 +318,7 @@ Commutazione::Commutazione(QWidget* genitore) : QWidget(genitore)
     // against the image's would be refused, or written over them. The end of
     // the reads (or their recovery) enables the page.
     abilito(false);
-    AvvioLista(ListaLettura);
+    AvvioLista(Lista::Lettura);
 }
 
 // ---- display ---------------------------------------------------------------------

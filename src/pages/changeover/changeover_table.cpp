@@ -60,7 +60,7 @@ void MandoParametriCommutazione(int codice, Valori valori, int posizione, Invio 
 {
     if (!CollegamentoAttivo() || posizione < 0 || posizione > UltimaVoceListaRichieste - 1)
         return;
-    CodaRichieste coda(CodaScrittura, posizione);
+    CodaRichieste coda(Lista::Scrittura, posizione);
     coda.scrivo(idlocale::BloccoC3, DatiBloccoC3(valori), codice);
     if (invio == Invio::Avvio)
         coda.avvio();

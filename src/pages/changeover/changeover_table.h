@@ -28,7 +28,7 @@ double ValoreCommutazioneDaGrezzo(double grezzo, int riga);
 
 // The data of 3B C3: rows 0..IndiceMassimoCommutazione, 2 bytes each, low byte first.
 Bytes DatiBloccoC3(Valori valori);
-// Puts 3B C3 into CodaScrittura entry `posizione`; Invio::Avvio ends the queue
+// Puts 3B C3 into the write queue's entry `posizione`; Invio::Avvio ends the queue
 // after it and starts it. Nothing while the link is down.
 void MandoParametriCommutazione(int codice, Valori valori, int posizione, Invio invio);
 

@@ -185,8 +185,8 @@ Serbatoio::Serbatoio(QWidget* genitore) : QWidget(genitore)
     // The tank reading lands in slot 0: until the first reply nothing is there
     // to acquire (an earlier page may have left a value in it).
     Campione[0].ValoreCanale[0] = QStringLiteral("********");
-    CodaRichieste(ListaLettura).metto(RichiestaLettura(idlocale::BloccoB6), codiceserbatoio::Lettura).chiudo();
-    ListaLettura.Indice = 0;
+    CodaRichieste(Lista::Lettura).metto(RichiestaLettura(idlocale::BloccoB6), codiceserbatoio::Lettura).chiudo();
+    PosizionoLista(Lista::Lettura, 0);
     LeggoParametriSerbatoioDaFile(PercorsoImmagineMappa(), ModoFile);
     visualizzo();
     ImpostoIntervalloInvio(TipoRichiesta::Richiesta);

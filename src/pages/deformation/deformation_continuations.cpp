@@ -32,11 +32,11 @@ bool letturaVSR() { return aperta(Pagina::PagVSR) && CodiceRichiesta == codicevs
 // ends and the form is back, then dopo.
 Seguito avanti(Pagina form, std::function<void()> dopo = {})
 {
-    return Avanzo(form, CodaScrittura, false, std::move(dopo));
+    return Avanzo(form, Lista::Scrittura, false, std::move(dopo));
 }
 
-Seguito prossimaOFine() { return ProssimaVoce(ListaLettura, FinePagina(Pagina::Deformazione, ListaLettura)); }
-Seguito prossimaOFineVSR() { return ProssimaVoce(ListaLettura, FinePagina(Pagina::PagVSR, ListaLettura)); }
+Seguito prossimaOFine() { return ProssimaVoce(Lista::Lettura, FinePagina(Pagina::Deformazione, Lista::Lettura)); }
+Seguito prossimaOFineVSR() { return ProssimaVoce(Lista::Lettura, FinePagina(Pagina::PagVSR, Lista::Lettura)); }
 
 Seguito bloccoA5(const Bytes& r)
 {
@@ -235,7 +235,7 @@ const SeguitoPagina ScrittureDeformazione[] = {
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          return avanti(Pagina::Deformazione, [c] {
-             ListaLettura.Indice = -1;
+             FineLista(Lista::Lettura);
              if (c == codicedeformazione::Chiusura)
                  chiudo(Pagina::Deformazione, false);
          });

@@ -151,7 +151,7 @@ Bytes RigaB5Deformazione(int sonda, bool ant, int riga, bool valoriLetti)
 void MandoParametriDeformazione(int modo, int& posizione, Invio invio, int codice)
 {
     {
-        CodaRichieste coda(CodaScrittura, posizione);
+        CodaRichieste coda(Lista::Scrittura, posizione);
         if (modo == mododeformazione::Correnti || modo == mododeformazione::Letti) {
             for (int p = 0; p < 2; ++p)
                 for (bool ant : {true, false})
@@ -162,7 +162,7 @@ void MandoParametriDeformazione(int modo, int& posizione, Invio invio, int codic
         posizione = coda.voce();
     }
     if (invio == Invio::SoloCoda) {
-        CodaScrittura.Indice = posizione;
+        PosizionoLista(Lista::Scrittura, posizione);
         return;
     }
     // The send tick sends the first row and arms its time-out.

@@ -297,8 +297,8 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
     SvuotoLista();
     ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::DeformazioneVivo, {0x00}))}, TipoRichiesta::Interrogazione);
 
-    ListaLettura = ListaRichieste{};
-    CodaRichieste letture(ListaLettura);
+    AzzeroLista(Lista::Lettura);
+    CodaRichieste letture(Lista::Lettura);
     letture.metto(RichiestaLettura(idlocale::AsseDeformazioneB8), codicedeformazione::Assi);
     letture.metto(RichiestaLettura(idlocale::AsseDeformazioneB9), codicedeformazione::Assi);
     for (int p = 0; p < 2; ++p) {
@@ -308,7 +308,7 @@ Deformazione::Deformazione(QWidget* genitore) : QWidget(genitore)
                 letture.metto(RichiestaLettura(idlocale::MappaDeformazione, {std::uint8_t(SottoIdDeformazione(p, a, r))}), codicedeformazione::Lettura);
     }
     letture.chiudo();
-    ListaLettura.Indice = 0;
+    PosizionoLista(Lista::Lettura, 0);
 
     LeggoParametriDeformazioneDaFile(PercorsoImmagineMappa());
     visualizzoParametri(-1);

@@ -418,13 +418,13 @@ PagVSR::PagVSR(QWidget* genitore) : QWidget(genitore)
     tempoGrafico_ = -1;
     AzzeroRichiestaCommutazione();
 
-    ListaLettura = ListaRichieste{};
-    CodaRichieste letture(ListaLettura);
+    AzzeroLista(Lista::Lettura);
+    CodaRichieste letture(Lista::Lettura);
     letture.metto(RichiestaLettura(idlocale::BloccoD3), codicevsr::Lettura);
     for (int r = 0; r < 4; ++r)
         letture.metto(RichiestaLettura(idlocale::MappaDeformazione, {std::uint8_t(0x70 + r)}), codicevsr::Lettura);
     letture.chiudo();
-    ListaLettura.Indice = 0;
+    PosizionoLista(Lista::Lettura, 0);
     SvuotoLista();
     ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::DatiVSR))}, TipoRichiesta::Interrogazione);
 

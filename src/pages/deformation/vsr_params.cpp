@@ -144,7 +144,7 @@ void PreparoRigheB5VSR(int codice, Valori valori, int& posizione, int primaRiga,
 {
     if (!CollegamentoAttivo())
         return;
-    CodaRichieste coda(CodaScrittura, posizione);
+    CodaRichieste coda(Lista::Scrittura, posizione);
     for (int r = std::max(primaRiga, 0); r <= std::min(ultimaRiga, 3) && coda.voce() <= UltimaVoceListaRichieste; ++r)
         coda.metto(RigaB5VSR(r, valori), codice);
     posizione = coda.voce();

@@ -23,9 +23,9 @@ Seguito bloccoC5(const Bytes&)
         x->bloccoMemorizzato(0xC5);
     // the fault list follows after the pause between messages
     return Seguito::DopoP3([] {
-        return Seguito::Prossima(ListaLettura, Seguito::Fine().poi([] {
+        return Seguito::Prossima(Lista::Lettura, Seguito::Fine().poi([] {
             cursoreNormale();
-            ListaLettura.Indice = -1;
+            FineLista(Lista::Lettura);
             lettureFinite(Pagina::Diagnostica);
         }));
     });

@@ -92,8 +92,8 @@ CancECU::CancECU(QWidget* genitore) : QWidget(genitore)
 
     // Idle: TesterPresent keeps the session; nothing else is pending.
     ImpostoListaCiclica({CreoTrama({sid::TesterPresent})}, TipoRichiesta::Presenza);
-    SvuotoLista(ListaLettura);
-    SvuotoLista(CodaScrittura);
+    SvuotoLista(Lista::Lettura);
+    SvuotoLista(Lista::Scrittura);
     ImpostoIntervalloInvio(TipoRichiesta::Richiesta);
 
     cosaFaccio_ = servizi().loop->createTimer();

@@ -164,9 +164,9 @@ VisInf::VisInf(QWidget* genitore) : QWidget(genitore)
     lblVersioneCalOEMBK->setText(conNome(QStringLiteral("SEGNOCALIBRAZIONE"), LeggoTipoDaFileMappa(PercorsoImmagineMappa())));
 
     // The OBD settings first, so that leaving can write them back as they were.
-    ListaLettura = ListaRichieste{};
-    CodaRichieste(ListaLettura).metto(RichiestaLettura(idlocale::ComunicazioneOBD), codiceobd::IdentificazioneLettura).chiudo();
-    ListaLettura.Indice = 0;
+    AzzeroLista(Lista::Lettura);
+    CodaRichieste(Lista::Lettura).metto(RichiestaLettura(idlocale::ComunicazioneOBD), codiceobd::IdentificazioneLettura).chiudo();
+    PosizionoLista(Lista::Lettura, 0);
     ImpostoListaCiclica({CreoTrama({sid::ReadEcuIdentification, opzione::Identificazione})}, TipoRichiesta::InterrogazioneLenta);
     richiestaCancellazione_ = 0;
 
@@ -218,7 +218,7 @@ void VisInf::abilito()
 {
     // Kept from the first read: a new link after a lost one reads the settings
     // again, and with the EOBD off that would be the switched-off type.
-    if (!letti_ && ListaLettura.Indice == -1)
+    if (!letti_ && IndiceLista(Lista::Lettura) == -1)
         letti_ = SettaggiOBD{TipoComOBD.ValoreLetto, OpzioneOBD.ValoreLetto, TipoComOBDGrezzo};
     abilito(true);
 }
@@ -251,7 +251,7 @@ void VisInf::mandoAzzeramenti()
     cancelloContatori_->setEnabled(false);
     const std::uint8_t r = richiestaCancellazione_;
     richiestaCancellazione_ = 0;
-    CodaScrittura = ListaRichieste{};
+    AzzeroLista(Lista::Scrittura);
     CodaRichieste coda;
     for (const auto& [bit, lid] : {std::pair<std::uint8_t, std::uint8_t>{1, idlocale::AzzeroContatore1},
                                    {2, idlocale::AzzeroContatore2}}) {

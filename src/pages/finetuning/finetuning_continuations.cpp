@@ -22,8 +22,8 @@ namespace {
 
 bool lettura() { return aperta(Pagina::ModiLight) && CodiceRichiesta == codicemodilight::Lettura; }
 
-Seguito fine() { return FinePagina(Pagina::ModiLight, ListaLettura); }
-Seguito prossimaOFine(bool pausa = true) { return ProssimaVoce(ListaLettura, fine(), pausa); }
+Seguito fine() { return FinePagina(Pagina::ModiLight, Lista::Lettura); }
+Seguito prossimaOFine(bool pausa = true) { return ProssimaVoce(Lista::Lettura, fine(), pausa); }
 
 Seguito bloccoC0(const Bytes& r)
 {
@@ -37,13 +37,13 @@ Seguito bloccoC0(const Bytes& r)
     c0[1].Valore = double(int(c0[1].Valore) & 0xF6);
     c0[2].Valore = 255;
     c0[3].Valore = 0;
-    const int voce = ListaLettura.Indice + 1;
+    const int voce = IndiceLista(Lista::Lettura) + 1;
     if (voce < 0 || voce > UltimaVoceListaRichieste)
         throw RispostaNonValida("C0 without a next entry");
     // The entry keeps its request code and time-out; only its data change.
     const auto v = std::size_t(voce);
-    CodaRichieste(ListaLettura, voce)
-        .metto(RichiestaC0(Valori::Correnti), ListaLettura.Codice[v], ListaLettura.Timeout[v]);
+    CodaRichieste(Lista::Lettura, voce)
+        .metto(RichiestaC0(Valori::Correnti), VoceInLista(Lista::Lettura, v).Codice, VoceInLista(Lista::Lettura, v).Timeout);
     return prossimaOFine();
 }
 
@@ -83,14 +83,14 @@ const SeguitoPagina ScrittureModiLight[] = {
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          if (c == codicemodilight::Chiusura)
-             return Avanzo(Pagina::ModiLight, CodaScrittura, false, [] { chiudo(Pagina::ModiLight, false); });
+             return Avanzo(Pagina::ModiLight, Lista::Scrittura, false, [] { chiudo(Pagina::ModiLight, false); });
          else
-             return Avanzo(Pagina::ModiLight, ListaLettura, false, [c] { scritturaFinita(Pagina::ModiLight, c); });
+             return Avanzo(Pagina::ModiLight, Lista::Lettura, false, [c] { scritturaFinita(Pagina::ModiLight, c); });
      }},
     {RispostaScrittura, idlocale::MascheraIniettori, [] { return scrittura({codiceminimo::Modo, codiceminimo::Arresto}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         return Avanzo(Pagina::ModiLight, CodaScrittura, false, [c] {
+         return Avanzo(Pagina::ModiLight, Lista::Scrittura, false, [c] {
              if (c == codiceminimo::Modo)
                  StatoAffinamento.Passo = Successivo(StatoAffinamento.Passo);
              else
@@ -100,7 +100,7 @@ const SeguitoPagina ScrittureModiLight[] = {
     {RispostaScrittura, idlocale::BloccoD0, [] { return scrittura({codicemodilight::Scrittura, codicemodilight::Chiusura, codiceminimo::Finestra, codiceminimo::Modello}); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         return Avanzo(Pagina::ModiLight, CodaScrittura, true, [c] {
+         return Avanzo(Pagina::ModiLight, Lista::Scrittura, true, [c] {
              if (c == codicemodilight::Scrittura)
                  scritturaFinita(Pagina::ModiLight, c);
              else if (c == codiceminimo::Finestra || c == codiceminimo::Modello)
@@ -115,7 +115,7 @@ const SeguitoPagina ScrittureModiLight[] = {
      [](const Bytes&) {
          const int c = CodiceRichiesta;
          AzzeroRichiestaCommutazione();
-         return Avanzo(Pagina::ModiLight, CodaScrittura, true, [c] {
+         return Avanzo(Pagina::ModiLight, Lista::Scrittura, true, [c] {
              if (c == codiceminimo::Modo) {
                  StatoAffinamento.Passo = Successivo(StatoAffinamento.Passo);
              } else {

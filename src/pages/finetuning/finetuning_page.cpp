@@ -573,14 +573,14 @@ void ModiLight::caricoDaFile()
 void ModiLight::avvioLetture()
 {
     ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::Acquisizione))}, TipoRichiesta::Interrogazione);
-    ListaLettura = ListaRichieste{};
+    AzzeroLista(Lista::Lettura);
     // C0's read sets the data of the write after it (its working copy).
     const Bytes letture[] = {RichiestaLettura(idlocale::BloccoD0), RichiestaLettura(idlocale::MascheraIniettori), RichiestaLettura(idlocale::BloccoC0),
                              RichiestaScrittura(idlocale::BloccoC0, {0x00, 0xFF, 0x00}), RichiestaLettura(idlocale::ElencoPIDOBD)};
-    CodaRichieste coda(ListaLettura);
+    CodaRichieste coda(Lista::Lettura);
     for (const Bytes& m : letture)
         coda.metto(m, codicemodilight::Lettura);
-    SvuotoLista(CodaScrittura);
+    SvuotoLista(Lista::Scrittura);
     coda.avvio();
 }
 
@@ -1304,7 +1304,7 @@ void ModiLight::esci()
 {
     if (!Esci->isEnabled())
         return;
-    CodaScrittura.Indice = -1;
+    FineLista(Lista::Scrittura);
     auto& c0 = ImmagineParametri.ParametriC0;
     if (ControlloCambiamentiModello()) {
         const int esito = MostroMessaggio(
@@ -1323,9 +1323,9 @@ void ModiLight::esci()
             StatoMenu.PagineModificate[OpzioneMenu] = true;
         } else if (esito == EsitoNo) {
             MandoGuadagnoOffsetIniezione(Valori::Letti, 0, Invio::SoloCoda, codicemodilight::Chiusura);
-            CodaScrittura.Indice = 0;
+            PosizionoLista(Lista::Scrittura, 0);
             c0[1].ValoreLetto = double(int(c0[1].ValoreLetto) & ~0x08);
-            CodaRichieste(CodaScrittura, 1).metto(RichiestaC0(Valori::Letti), codicemodilight::Chiusura).chiudo();
+            CodaRichieste(Lista::Scrittura, 1).metto(RichiestaC0(Valori::Letti), codicemodilight::Chiusura).chiudo();
             CorrezioneQD = 0;
             CorrezioneM = 0;
             const bool barre = barreAttive_;

@@ -20,7 +20,7 @@ void aggiungo(Bytes& d, double v, int larghezza)
 
 void accodo(int posizione, std::uint8_t lid, const Bytes& dati, Invio invio, int codice)
 {
-    CodaRichieste coda(CodaScrittura, posizione);
+    CodaRichieste coda(Lista::Scrittura, posizione);
     coda.scrivo(lid, dati, codice).chiudo();
     if (invio == Invio::Avvio)
         AvvioLista();

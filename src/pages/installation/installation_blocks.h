@@ -16,7 +16,7 @@ Bytes DatiBloccoC5(bool valoriLetti);
 Bytes DatiBloccoB4(bool valoriLetti);
 Bytes DatiBloccoC6(bool valoriLetti);
 
-// Each fills CodaScrittura entry `posizione` (time-out 2000 ms, the next entry
+// Each fills the write queue's entry `posizione` (time-out 2000 ms, the next entry
 // ends the queue) and, with Invio::Avvio, starts the queue from entry 0.
 void PreparoScritturaImpiantoB4(Valori valori, int posizione, Invio invio, int codice);
 void PreparoScritturaImpiantoC5(Valori valori, int posizione, Invio invio, int codice);

@@ -27,11 +27,11 @@ Seguito fine(bool azzeroCampione)
         if (azzeroCampione && vivi())
             vivi()->azzeroStatoMotorePrecedente();
         cursoreNormale();
-        ListaLettura.Indice = -1;
+        FineLista(Lista::Lettura);
         lettureFinite(Pagina::T_Impianto);
     });
 }
-Seguito prossimaOFine(bool azzeroCampione) { return ProssimaVoce(ListaLettura, fine(azzeroCampione)); }
+Seguito prossimaOFine(bool azzeroCampione) { return ProssimaVoce(Lista::Lettura, fine(azzeroCampione)); }
 
 const SeguitoPagina Seguiti[] = {
     {RispostaBlocco, idlocale::BloccoB4, lettura,
@@ -67,15 +67,15 @@ bool rilettura() { return CodiceRichiesta == codiceimpianto::Lettura; }
 // After P3 the queue's next write; at its end the page back, and closed.
 Seguito scritta(const Bytes&)
 {
-    return ProssimaVoce(CodaScrittura, Seguito::Fine().poi([] {
+    return ProssimaVoce(Lista::Scrittura, Seguito::Fine().poi([] {
         cursoreNormale();
-        CodaScrittura.Indice = -1;
+        FineLista(Lista::Scrittura);
         abilito(Pagina::T_Impianto, true);
         chiudo(Pagina::T_Impianto, guidata());
     }));
 }
 // The changeover command of the page's read list: its next entry, else its end.
-Seguito comandoLettura(const Bytes&) { return ProssimaVoce(ListaLettura, fine(false)); }
+Seguito comandoLettura(const Bytes&) { return ProssimaVoce(Lista::Lettura, fine(false)); }
 
 const SeguitoPagina ScrittureT_Impianto[] = {
     {RispostaScrittura, idlocale::BloccoB4, scrittura, scritta},

@@ -97,7 +97,7 @@ QFrame* Riquadro(QWidget* genitore, const char* nome, const QString& titolo, QRe
     return f;
 }
 
-QComboBox* Lista(QWidget* genitore, const QString& nome)
+QComboBox* CasellaElenco(QWidget* genitore, const QString& nome)
 {
     auto* c = new QComboBox(genitore);
     c->setObjectName(nome);
@@ -232,13 +232,13 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     };
     GPLMetano = CreoEtichetta(BoxImpianto, QStringLiteral("GPLMetano"));
     piazzo(GPLMetano, 0);
-    TurboAsp = Lista(BoxImpianto, QStringLiteral("TurboAsp"));
+    TurboAsp = CasellaElenco(BoxImpianto, QStringLiteral("TurboAsp"));
     piazzo(TurboAsp, 1);
-    CorvaneSemi = Lista(BoxImpianto, QStringLiteral("CorvaneSemi"));
+    CorvaneSemi = CasellaElenco(BoxImpianto, QStringLiteral("CorvaneSemi"));
     piazzo(CorvaneSemi, 2);
-    NCilindri = Lista(BoxImpianto, QStringLiteral("NCilindri"));
+    NCilindri = CasellaElenco(BoxImpianto, QStringLiteral("NCilindri"));
     piazzo(NCilindri, 3, 900);
-    ListaIniettori = Lista(BoxImpianto, QStringLiteral("ListaIniettori"));
+    ListaIniettori = CasellaElenco(BoxImpianto, QStringLiteral("ListaIniettori"));
     piazzo(ListaIniettori, 4, 1900);
     AvanzateIniettore = new QPushButton(BoxImpianto);
     AvanzateIniettore->setObjectName(QStringLiteral("AvanzateIniettore"));
@@ -258,37 +258,37 @@ T_Impianto::T_Impianto(QWidget* genitore) : QWidget(genitore)
     }
     // the unit is one text, its exponent a character of it
     UMis[1]->hide();
-    ListaSensMAP = Lista(BoxImpianto, QStringLiteral("ListaSensMAP"));
+    ListaSensMAP = CasellaElenco(BoxImpianto, QStringLiteral("ListaSensMAP"));
     piazzo(ListaSensMAP, 6);
-    ListaSensAcqua = Lista(BoxImpianto, QStringLiteral("ListaSensAcqua"));
+    ListaSensAcqua = CasellaElenco(BoxImpianto, QStringLiteral("ListaSensAcqua"));
     piazzo(ListaSensAcqua, 7);
-    ListaCommutatori = Lista(BoxImpianto, QStringLiteral("ListaCommutatori"));
+    ListaCommutatori = CasellaElenco(BoxImpianto, QStringLiteral("ListaCommutatori"));
     piazzo(ListaCommutatori, 8);
-    Pressostato = Lista(BoxImpianto, QStringLiteral("Pressostato"));
+    Pressostato = CasellaElenco(BoxImpianto, QStringLiteral("Pressostato"));
     piazzo(Pressostato, 9);
-    SegnaleLambda1 = Lista(BoxImpianto, QStringLiteral("SegnaleLambda1"));
+    SegnaleLambda1 = CasellaElenco(BoxImpianto, QStringLiteral("SegnaleLambda1"));
     piazzo(SegnaleLambda1, 10);
-    SegnaleLambda2 = Lista(BoxImpianto, QStringLiteral("SegnaleLambda2"));
+    SegnaleLambda2 = CasellaElenco(BoxImpianto, QStringLiteral("SegnaleLambda2"));
     piazzo(SegnaleLambda2, 11);
-    ListaGiri = Lista(BoxImpianto, QStringLiteral("ListaGiri"));
+    ListaGiri = CasellaElenco(BoxImpianto, QStringLiteral("ListaGiri"));
     piazzo(ListaGiri, 12);
-    PressBenzina = Lista(BoxImpianto, QStringLiteral("PressBenzina"));
+    PressBenzina = CasellaElenco(BoxImpianto, QStringLiteral("PressBenzina"));
     piazzo(PressBenzina, 13);
-    PWMPompa = Lista(BoxImpianto, QStringLiteral("PWMPompa"));
+    PWMPompa = CasellaElenco(BoxImpianto, QStringLiteral("PWMPompa"));
     piazzo(PWMPompa, 14);
-    ComunicOBD = Lista(BoxImpianto, QStringLiteral("ComunicOBD"));
+    ComunicOBD = CasellaElenco(BoxImpianto, QStringLiteral("ComunicOBD"));
     piazzo(ComunicOBD, 15);
-    SensoriP1TGAS = Lista(BoxImpianto, QStringLiteral("SensoriP1TGAS"));
+    SensoriP1TGAS = CasellaElenco(BoxImpianto, QStringLiteral("SensoriP1TGAS"));
     piazzo(SensoriP1TGAS, 16);
-    Debimetro = Lista(BoxImpianto, QStringLiteral("Debimetro"));
+    Debimetro = CasellaElenco(BoxImpianto, QStringLiteral("Debimetro"));
     piazzo(Debimetro, 17);
-    cmbConfBobine = Lista(BoxImpianto, QStringLiteral("cmbConfBobine"));
+    cmbConfBobine = CasellaElenco(BoxImpianto, QStringLiteral("cmbConfBobine"));
     piazzo(cmbConfBobine, 18);
-    cmbNBobine = Lista(BoxImpianto, QStringLiteral("cmbNBobine"));
+    cmbNBobine = CasellaElenco(BoxImpianto, QStringLiteral("cmbNBobine"));
     piazzo(cmbNBobine, 19);
-    cmbConfFonica = Lista(BoxImpianto, QStringLiteral("cmbConfFonica"));
+    cmbConfFonica = CasellaElenco(BoxImpianto, QStringLiteral("cmbConfFonica"));
     piazzo(cmbConfFonica, 20);
-    cmbSCam = Lista(BoxImpianto, QStringLiteral("cmbSCam"));
+    cmbSCam = CasellaElenco(BoxImpianto, QStringLiteral("cmbSCam"));
     piazzo(cmbSCam, 21);
     ChkStartStop = new QCheckBox(BoxImpianto);
     ChkStartStop->setObjectName(QStringLiteral("ChkStartStop"));
@@ -607,22 +607,22 @@ void T_Impianto::carico()
     Campione[1].StatoCentralina[1] = -1;
     ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::Impianto))}, TipoRichiesta::Interrogazione);
     SvuotoLista();
-    ListaLettura = ListaRichieste{};
+    AzzeroLista(Lista::Lettura);
     const Bytes letture[] = {RichiestaLettura(idlocale::BloccoC5), RichiestaLettura(idlocale::BloccoB4),
                              RichiestaLettura(idlocale::BloccoC6), RichiestaLettura(idlocale::BloccoD0),
                              RichiestaLettura(idlocale::BloccoDB), RichiestaLettura(idlocale::BloccoCC),
                              RichiestaScrittura(idlocale::ModoCalibrazione, {0x00})};
-    CodaRichieste coda(ListaLettura);
+    CodaRichieste coda(Lista::Lettura);
     for (const Bytes& m : letture)
         coda.metto(m, CodiceLettura);
     coda.chiudo();
-    ListaLettura.Indice = 0;
+    PosizionoLista(Lista::Lettura, 0);
     LeggoParametriImpiantoDaFile(PercorsoImmagineMappa());
     applicoProceduraGuidata();
     VisualizzoParametriImpianto();
     // In file mode the link is stopped: the page works on the map image alone.
     if (!ModoFile)
-        AvvioLista(ListaLettura);
+        AvvioLista(Lista::Lettura);
 }
 
 void T_Impianto::applicoProceduraGuidata()

@@ -20,7 +20,7 @@ bool lettura() { return aperta(Pagina::T_Lambda) && CodiceRichiesta == codicelam
 Seguito bloccoBA(const Bytes&)
 {
     // P3, then the queue's next read; once it has none, the page's reads are over
-    return ProssimaVoce(CodaScrittura, FinePagina(Pagina::T_Lambda, CodaScrittura, [] {
+    return ProssimaVoce(Lista::Scrittura, FinePagina(Pagina::T_Lambda, Lista::Scrittura, [] {
         // option word 1 (field 3) brought in line with the ECU type's probes
         Parametro& opzioni = ImmagineParametri.ParametriC5[3];
         ParoleInstallazione parole;
@@ -41,7 +41,7 @@ const SeguitoPagina ScrittureT_Lambda[] = {
      [] { return aperta(Pagina::T_Lambda) && (CodiceRichiesta == codicelambda::Scrittura || CodiceRichiesta == codicelambda::Chiusura); },
      [](const Bytes&) {
          const int c = CodiceRichiesta;
-         return Seguito::Preso(Avanzo(Pagina::T_Lambda, CodaScrittura, false, [c] {
+         return Seguito::Preso(Avanzo(Pagina::T_Lambda, Lista::Scrittura, false, [c] {
              if (c == codicelambda::Chiusura)
                  chiudo(Pagina::T_Lambda, guidata());
          }));

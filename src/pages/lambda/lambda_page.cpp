@@ -291,13 +291,13 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     passoIngresso_ = StatoProceduraGuidata.PassoCorrente;
     TempoCampioni = 0;
     Campione[0].StatoCentralina[0] = 0;
-    ModoCalibrazione = -1;
+    ImpostoModoCalibrazione(-1);
     ImpostoListaSondaLambda();
     preparoGrafico();
 
     const bool my = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed() == QLatin1String("MY");
     ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::DatiVivo)), CreoTrama(my ? RichiestaLettura(idlocale::StatoCE) : RichiestaLettura(idlocale::StatoA7))}, TipoRichiesta::Interrogazione);
-    SvuotoLista(ListaLettura);
+    SvuotoLista(Lista::Lettura);
 
     CodaRichieste letture;
     for (int p = 0; p < 2; ++p)
@@ -323,7 +323,7 @@ T_Lambda::T_Lambda(QWidget* genitore) : QWidget(genitore)
     } else {
         // An ECU without probes, or no ECU at all (a map file, a lost link): nothing
         // to read, and nothing stale sent in its place.
-        CodaScrittura.Indice = -1;
+        FineLista(Lista::Scrittura);
         letto_ = true;
     }
 }
@@ -818,7 +818,7 @@ void T_Lambda::iniTaratura()
         GraficoLambda->graph(i)->data()->clear();
     GraficoLambda->xAxis->setRange(0, 75);
     GraficoLambda->yAxis->setRange(0, 5000);
-    ModoCalibrazione = p == 0 ? 4 : 5;
+    ImpostoModoCalibrazione(p == 0 ? 4 : 5);
     tracciaSonda(p == 0 ? can::Lambda1 : can::Lambda2, true);
     Msg_Lambda->setText(segnalazione(QStringLiteral("SEGNALAZIONE_37")));
     tastiA(passo, {AvantiLambda, AnnullaLambda});
@@ -896,7 +896,7 @@ void T_Lambda::annulloTaratura()
     GraficoLambda->graph(3)->removeFromLegend();
     GraficoLambda->graph(4)->removeFromLegend();
     GraficoLambda->replot();
-    ModoCalibrazione = -1;
+    ImpostoModoCalibrazione(-1);
     Mostro(IniTarLambda, true);
     Mostro(AnnullaLambda, false);
     Mostro(AvantiLambda, false);
@@ -935,7 +935,7 @@ void T_Lambda::fine()
     const int p = taratura_.sonda();
     LambdaM[0]->setText(TestoValore(LambdaMin(p)));
     LambdaM[1]->setText(TestoValore(LambdaMax(p)));
-    ModoCalibrazione = -1;
+    ImpostoModoCalibrazione(-1);
     sbloccoDopoTaratura(p);
 }
 
@@ -953,8 +953,8 @@ void T_Lambda::mostroDato(int etichetta, const QString& t)
 void T_Lambda::alloScaricamento()
 {
     // the polling serves only the live block while a probe run is on
-    if (ModoCalibrazione == 4 || ModoCalibrazione == 5)
-        ModoCalibrazione = -1;
+    if (ModoCalibrazione() == 4 || ModoCalibrazione() == 5)
+        ImpostoModoCalibrazione(-1);
 }
 
 int T_Lambda::sondaInTaratura() const { return SondaPaginaLambda; }
@@ -998,13 +998,13 @@ void T_Lambda::lettureFinite()
 
 bool T_Lambda::dopoTimeout(int)
 {
-    bottoniUscita(ModoCalibrazione == -1);
+    bottoniUscita(ModoCalibrazione() == -1);
     return false;
 }
 
 bool T_Lambda::dopoRifiuto(int, bool)
 {
-    bottoniUscita(ModoCalibrazione == -1);
+    bottoniUscita(ModoCalibrazione() == -1);
     return false;
 }
 
@@ -1030,13 +1030,13 @@ void T_Lambda::resizeEvent(QResizeEvent* e)
     const bool guida = guidata();
     DispongoTastiGuidati(this, Esci, IndietroTar, EsciTar, AvantiTar); // where every step has them
     Esci->setVisible(!guida);
-    Esci->setEnabled(!guida && ModoCalibrazione == -1);
+    Esci->setEnabled(!guida && ModoCalibrazione() == -1);
     // a step's row reads Back, Exit, Next: Tab the same way
     QWidget::setTabOrder(IndietroTar, EsciTar);
     QWidget::setTabOrder(EsciTar, AvantiTar);
     for (QPushButton* b : {EsciTar, IndietroTar, AvantiTar}) {
         b->setVisible(guida);
-        b->setEnabled(guida && ModoCalibrazione == -1);
+        b->setEnabled(guida && ModoCalibrazione() == -1);
     }
     BoxSonda->move(W / 2 - BoxSonda->width() / 2, BoxSonda->y());
     const int larghezza = BoxS[0]->width();
@@ -1051,7 +1051,7 @@ void T_Lambda::resizeEvent(QResizeEvent* e)
         s->move((i + 1) * W / 3 - s->width() / 2, s->y());
         s->setVisible(true);
         // only a probe the ECU type has can be chosen
-        if (!guida && ModoCalibrazione == -1)
+        if (!guida && ModoCalibrazione() == -1)
             s->setEnabled(Capacita(i));
     }
     sfondo_->setGeometry(0, 0, W, H);

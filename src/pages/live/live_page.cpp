@@ -113,7 +113,7 @@ void RileggoTempoAcqDati()
     const QString t =
         LeggoProfilo(FileCollegamento(), QStringLiteral("5_BAUD"), QStringLiteral("TempoAcqDati"), QStringLiteral("150"));
     const double v = std::nearbyint(ValoreIniziale(t));
-    Parametri5Baud.TempoAcqDati = std::int16_t(std::clamp(v, -32768.0, 32767.0));
+    ImpostoTempoAcquisizione(std::int16_t(std::clamp(v, -32768.0, 32767.0)));
 }
 
 } // namespace
@@ -205,7 +205,7 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
         ScrivoValoreCanale(c, QStringLiteral("-1"), 1);
 
     SvuotoCodaScrittura();
-    ListaLettura.Indice = 0;
+    PosizionoLista(Lista::Lettura, 0);
     CreoTimerRichiestaOBD();
     AvvioOBDLive(0);
     // A damaged EOBD database gives no value at all: the panel says why now,
@@ -215,7 +215,7 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
     ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::DatiVivo))}, TipoRichiesta::Vivo);
 
     AzzeroRegistrazione();
-    BufferGrafico.PuntiPerInvio = std::int16_t(PuntiPerInvioDaPeriodo(Parametri5Baud.TempoAcqDati));
+    BufferGrafico.PuntiPerInvio = std::int16_t(PuntiPerInvioDaPeriodo(Parametri5Baud().TempoAcqDati));
     BufferRegistrazione.StatoRegistrazione = RegistrazioneFerma;
     BufferRegistrazione.IndiceRegistrazione = -1;
 
@@ -242,8 +242,8 @@ VisualDati::VisualDati(QWidget* genitore) : QWidget(genitore)
     }
     dispongo();
 
-    if (ListaLettura.Indice != -1 && !ListaLettura.Messaggio[0].empty())
-        PreparoMessaggio(ListaLettura.Messaggio[0], ListaLettura.Codice[0], ListaLettura.Timeout[0],
+    if (IndiceLista(Lista::Lettura) != -1 && !VoceInLista(Lista::Lettura, 0).Messaggio.empty())
+        PreparoMessaggio(VoceInLista(Lista::Lettura, 0).Messaggio, VoceInLista(Lista::Lettura, 0).Codice, VoceInLista(Lista::Lettura, 0).Timeout,
                          IntervalloDi(TipoRichiesta::Richiesta));
 }
 

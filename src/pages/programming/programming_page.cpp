@@ -277,7 +277,7 @@ TaraturaA::TaraturaA(QWidget* genitore) : QWidget(genitore)
         Segnalazione1->setText(perche);
 
     CicloStatoCentralina();
-    ListaLettura.Indice = -1;
+    FineLista(Lista::Lettura);
     SvuotoLista();
 
     Programmazione.aggiungo(this);

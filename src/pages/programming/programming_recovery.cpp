@@ -47,9 +47,10 @@ const RigaTimeout TimeoutTunnel[] = {
          if (c == codiceprocesso::RiconnessioneMappaAvvio) {
              SvuotoCodaScrittura();
          } else if (CodiceDellaPagina(Pagina::InizioTunnel, c)) {
-             CodaScrittura.Indice = -1;
              if (c != codiceprocesso::SemeMappaAvvio)
-                 CodaScrittura.Codice[0] = -1;
+                 SvuotoLista(Lista::Scrittura);
+             else
+                 FineLista(Lista::Scrittura);
          }
          dopoTimeout(Pagina::InizioTunnel, c);
          return Seguito::Nessuno();

@@ -201,8 +201,8 @@ InizioTunnel::InizioTunnel(QWidget* genitore) : QWidget(genitore)
     codiceProdotto_ = CodiceProdotto(IdentificazioneCentralina.CodiceCentralina).trimmed();
 
     CicloStatoCentralina();
-    SvuotoLista(ListaLettura);
-    SvuotoLista(CodaScrittura);
+    SvuotoLista(Lista::Lettura);
+    SvuotoLista(Lista::Scrittura);
 
     if (tipoConDueCarburanti()) {
         for (QRadioButton* o : GPLMetano) {
@@ -691,7 +691,7 @@ FineTunnel::FineTunnel(QWidget* genitore) : QWidget(genitore)
     Segnalazione->setText(LeggoTestoLingua(SezioneFine, QStringLiteral("SEGNALAZIONE.0")));
 
     CicloStatoCentralina();
-    SvuotoLista(ListaLettura);
+    SvuotoLista(Lista::Lettura);
     // The end-of-set-up mark: the ECU's mode, then its word in the programming information.
     CodaRichieste()
         .scrivo(idlocale::ModoCalibrazione, {0x01}, codicetunnel::Invio)

@@ -27,7 +27,7 @@ Seguito letturaMappa(const Bytes& r)
     CursoreAttesa(false);
     return Seguito::Fine().poi([] {
         RegistroPagine::istanza().scarico(Pagina::InizioTunnel);
-        SvuotoLista(ListaLettura);
+        SvuotoLista(Lista::Lettura);
         AzzeroTentativi();
         AvvioInterrogazione({CreoTrama(Bytes{sid::TesterPresent})}, TipoRichiesta::Presenza);
         StatoProceduraGuidata.PassoCorrente += 1;

@@ -185,7 +185,7 @@ PaginaTaraturaSensore::PaginaTaraturaSensore(Sensore s, QWidget* genitore)
     passoIngresso_ = StatoProceduraGuidata.PassoCorrente;
     statoAlimentazione_ = 0;
 
-    SvuotoLista(ListaLettura);
+    SvuotoLista(Lista::Lettura);
     ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::TaraturaSensori))}, TipoRichiesta::InterrogazioneLenta);
     CodaRichieste().metto(RichiestaLettura(d.idLocale), d.codiceLettura).chiudo();
     CaricoTaraturaDaFile(s, PercorsoImmagineMappa(), &tipoComOBD_);

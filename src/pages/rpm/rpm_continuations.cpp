@@ -30,7 +30,7 @@ bool sempre() { return true; }
 // ends and the form is back, then dopo.
 Seguito avanti(Pagina form, std::function<void()> dopo)
 {
-    return Avanzo(form, CodaScrittura, false, std::move(dopo));
+    return Avanzo(form, Lista::Scrittura, false, std::move(dopo));
 }
 bool taraturaMAP() { return aperta(Pagina::T_MAP) && CodiceRichiesta == codicemap::Lettura; }
 bool taraturaPressione() { return aperta(Pagina::T_PressBenz) && CodiceRichiesta == codicepressione::Lettura; }
@@ -101,8 +101,8 @@ Seguito bloccoC8(const Bytes& r)
         x->bloccoMemorizzato(0xC8);
     if (!aperta(Pagina::T_Giri) || CodiceRichiesta != codicegiri::Lettura)
         return Seguito::Recupero(CodiceRichiesta);
-    return ProssimaVoce(ListaLettura, Seguito::Fine().poi([] {
-        SvuotoLista(ListaLettura);
+    return ProssimaVoce(Lista::Lettura, Seguito::Fine().poi([] {
+        SvuotoLista(Lista::Lettura);
         cursoreNormale();
         lettureFinite(Pagina::T_Giri);
     }));
@@ -134,7 +134,7 @@ Seguito bloccoTaratura(const Bytes& r)
         else
             RicordoGrezzo(b[f], grezzo, v);
     }
-    return Seguito::Prossima(CodaScrittura, FinePagina(map ? Pagina::T_MAP : Pagina::T_PressBenz, CodaScrittura));
+    return Seguito::Prossima(Lista::Scrittura, FinePagina(map ? Pagina::T_MAP : Pagina::T_PressBenz, Lista::Scrittura));
 }
 
 const SeguitoPagina Seguiti[] = {

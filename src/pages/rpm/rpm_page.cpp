@@ -227,16 +227,16 @@ T_Giri::T_Giri(QWidget* genitore) : QWidget(genitore)
     const QString sw = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed();
     ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::Giri)), CreoTrama(RichiestaLettura(sw == QLatin1String("MY") ? idlocale::StatoCE : idlocale::StatoA7))}, TipoRichiesta::Interrogazione);
     SvuotoLista();
-    CodaRichieste(ListaLettura).metto(RichiestaLettura(idlocale::BloccoC8), codicegiri::Lettura).chiudo();
-    ListaLettura.Indice = 0;
+    CodaRichieste(Lista::Lettura).metto(RichiestaLettura(idlocale::BloccoC8), codicegiri::Lettura).chiudo();
+    PosizionoLista(Lista::Lettura, 0);
 
     bool anticipo = false;
     if (LeggoParametriGiriDaFile(immagine(), &anticipo))
         ImmagineParametri.AnticipoIniezioneAttivo = anticipo ? 1 : 0;
     CopioIngressoGiri();
     VisualizzoParametriGiri();
-    if (ListaLettura.Indice != -1)
-        AvvioLista(ListaLettura);
+    if (IndiceLista(Lista::Lettura) != -1)
+        AvvioLista(Lista::Lettura);
 }
 
 T_Giri::~T_Giri() { ChiudoDatabaseSensori(); }

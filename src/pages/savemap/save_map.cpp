@@ -171,8 +171,8 @@ void ControlloreSalvaOWL::apro()
     // Until the ECU answers the status poll nothing can be chosen but leaving.
     const bool my = IdentificazioneCentralina.CodiceSoftware.mid(1, 2).toUpper().trimmed() == QLatin1String("MY");
     ImpostoListaCiclica({CreoTrama(my ? RichiestaLettura(idlocale::StatoCE) : RichiestaLettura(idlocale::StatoA7))}, TipoRichiesta::InterrogazioneAlTP);
-    SvuotoLista(ListaLettura);
-    SvuotoLista(CodaScrittura);
+    SvuotoLista(Lista::Lettura);
+    SvuotoLista(Lista::Scrittura);
 
     if (!registrato_) {
         Programmazione.aggiungo(this);
@@ -556,7 +556,7 @@ void ControlloreSalvaOWL::rifiuto()
     vista_.abilitoScelta(false, false);
     bloccati_ = true;
     rifiutato_ = true;
-    SvuotoLista(ListaLettura);
+    SvuotoLista(Lista::Lettura);
     vista_.segnalazione(Riga::Segnalazione1, testo("SEGNALAZIONE1.4"));
     // calibration mode 00, then the ECU reset; the reconnection ends the refusal
     PreparoMessaggio(RichiestaScrittura(idlocale::ModoCalibrazione, {0x00}), CodiceRifiutoSalvaOWL);
@@ -565,7 +565,7 @@ void ControlloreSalvaOWL::rifiuto()
 void ControlloreSalvaOWL::listaHome()
 {
     ImpostoListaCiclica({CreoTrama(Bytes{sid::TesterPresent})}, TipoRichiesta::Presenza);
-    SvuotoLista(ListaLettura);
+    SvuotoLista(Lista::Lettura);
 }
 
 void ControlloreSalvaOWL::ridisegnoHome()

@@ -34,7 +34,7 @@ void accorcioLista()
 {
     const int v = IdentificazioneCentralina.VersioneSoftware;
     const int voce = v < 9 ? 6 : (ConfigurazioneCentralina.SparkAdv > 0 ? 26 : 7);
-    CodaRichieste(ListaLettura, voce).chiudo();
+    CodaRichieste(Lista::Lettura, voce).chiudo();
 }
 
 // The reads are over: the request ends, then the page is told.
@@ -44,11 +44,11 @@ Seguito fine(bool accorcio)
         if (accorcio)
             accorcioLista();
         cursoreNormale();
-        ListaLettura.Indice = -1;
+        FineLista(Lista::Lettura);
         lettureFinite(Pagina::TranRil);
     });
 }
-Seguito prossimaOFine(bool accorcio) { return ProssimaVoce(ListaLettura, fine(accorcio)); }
+Seguito prossimaOFine(bool accorcio) { return ProssimaVoce(Lista::Lettura, fine(accorcio)); }
 
 Seguito bloccoB5(const Bytes& r)
 {
@@ -174,9 +174,9 @@ template <class F>
 Seguito scritta(F copia)
 {
     const int c = CodiceRichiesta;
-    return ProssimaVoce(CodaScrittura, Seguito::Fine().poi([c, copia] {
+    return ProssimaVoce(Lista::Scrittura, Seguito::Fine().poi([c, copia] {
         cursoreNormale();
-        CodaScrittura.Indice = -1;
+        FineLista(Lista::Scrittura);
         abilito(Pagina::TranRil, true);
         if (c == codicetr::Scrittura)
             copia();

@@ -276,7 +276,7 @@ TranRil::TranRil(QWidget* genitore) : QWidget(genitore)
     ImpostoListaCiclica({CreoTrama(RichiestaLettura(idlocale::Transitori)), CreoTrama(RichiestaLettura(idlocale::StatoOBD))}, TipoRichiesta::Interrogazione);
     LeggoParametriTranRilDaFile(PercorsoImmagineMappa());
     VisualizzoParametriTranRil();
-    AvvioLista(ListaLettura);
+    AvvioLista(Lista::Lettura);
 }
 
 TranRil::~TranRil() = default;

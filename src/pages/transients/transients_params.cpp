@@ -177,8 +177,8 @@ bool VariatoreInterno() { return ConfigurazioneCentralina.SparkAdv > 0; }
 
 void PreparoListaLetturaTransitori()
 {
-    ListaLettura = ListaRichieste{};
-    CodaRichieste lista(ListaLettura);
+    AzzeroLista(Lista::Lettura);
+    CodaRichieste lista(Lista::Lettura);
     auto voce = [&lista](const Bytes& m, int codice) { lista.metto(m, codice); };
     const bool v9 = IdentificazioneCentralina.VersioneSoftware >= 9;
     const bool variatore = v9 && VariatoreInterno();
@@ -205,7 +205,7 @@ void PreparoListaLetturaTransitori()
     for (std::uint8_t lid : {0xD8, 0xC9, 0xD7, 0xDB})
         voce(RichiestaLettura(lid), SecondaLettura);
     lista.chiudo();
-    ListaLettura.Indice = 0;
+    PosizionoLista(Lista::Lettura, 0);
 }
 
 // ---- builders -------------------------------------------------------------------
@@ -278,7 +278,7 @@ void accodo(std::uint8_t lid, Dati dati, int codice, Valori valori, int posizion
     if (!collegato())
         return;
     controlloVoce(posizione);
-    CodaRichieste coda(CodaScrittura, posizione);
+    CodaRichieste coda(Lista::Scrittura, posizione);
     scrivo(coda, lid, dati(valori == Valori::Letti), codice);
     if (invio == Invio::Avvio)
         coda.avvio();
@@ -296,7 +296,7 @@ void PreparoRigheB5Transitori(int codice, Valori valori, int posizione, int prim
     if (!collegato() || primaRiga > ultimaRiga)
         return;
     controlloVoce(posizione);
-    CodaRichieste coda(CodaScrittura, posizione);
+    CodaRichieste coda(Lista::Scrittura, posizione);
     for (int r = primaRiga; r <= ultimaRiga; ++r)
         scrivo(coda, idlocale::MappaDeformazione, DatiRigaAnticipi(valori == Valori::Letti, r), codice);
     if (invio == Invio::Avvio)

@@ -23,7 +23,7 @@ bool TestAnticipi();
 // The ECU type has the internal variator (SparkAdv above 0).
 bool VariatoreInterno();
 
-// Fills ListaLettura with the entry reads (two passes) and sets its index to 0.
+// Fills the read list with the entry reads (two passes) and sets its index to 0.
 void PreparoListaLetturaTransitori();
 
 // Write builders: the block's 0x3B message at queue entry `posizione` with the
