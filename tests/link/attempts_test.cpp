@@ -98,11 +98,11 @@ TEST(Aggancio, UnRiaggancioVolutoTieneIlCodiceFinoAllaSessione)
 TEST(Aggancio, UnRiaggancioVolutoSiAbbandonaAlLimiteDeiTentativi)
 {
     // 15 s of TesterPresent intervals: 2.5 rounds to 3
-    for (const auto [distanza, limite] : {std::pair{6000, 3}, std::pair{7500, 2}}) {
+    for (const auto& [distanza, limite] : {std::pair{6000, 3}, std::pair{7500, 2}}) {
         SCOPED_TRACE(distanza);
         BancoLinea b("QKS");
         b.ecu->setMute(true);
-        Parametri5Baud.Distanza_TP = std::int16_t(distanza);
+        prova::Parametri5Baud().Distanza_TP = std::int16_t(distanza);
         EseguoSeguito(Seguito::Riaggancio(126));
         ASSERT_TRUE(RiaggancioInCorso());
         for (int k = 1; k < limite; ++k) {

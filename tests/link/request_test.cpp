@@ -525,8 +525,8 @@ TEST(Richiesta, IlBloccoVivoSiChiedeOgniTempoAcqDati)
         BancoRichiesta b;
         ASSERT_TRUE(b.pronto());
         b.impostazione(QStringLiteral("5_BAUD"), QStringLiteral("TempoAcqDati"), QString::fromLatin1(c.testo));
-        LeggoParametriCinqueBaud(Parametri5Baud, false);
-        ASSERT_EQ(Parametri5Baud.TempoAcqDati, c.letto);
+        CaricoParametriCinqueBaud(false);
+        ASSERT_EQ(Parametri5Baud().TempoAcqDati, c.letto);
         const Bytes vivo = RichiestaLettura(idlocale::DatiVivo);
         b.ecu->setService(sid::ReadDataByLocalIdentifier, [](sim::SimEcu&, const Bytes&) {
             return std::optional<Bytes>(Bytes{RispostaPositiva(sid::ReadDataByLocalIdentifier), idlocale::DatiVivo, 0x01});
