@@ -509,6 +509,32 @@ TEST_F(Automappatura, OgniPassoATempoAttendeIlSuoTempo)
             << Nome(StatoCarburazione.Passo);
         fineCaso(5000);
     }
+    // Phase 2's windows all off target: each sets the error's fifteen seconds
+    // again, and the phase ends at ninety from its first window, timed out.
+    vista.imp.erroreMassimo = 0;
+    avvioCaso();
+    StatoCarburazione.Passo = P::FinestraFase2;
+    std::vector<double> prove; // when the phase's end was tested
+    double t = 0;
+    for (; t < 120; t += 0.25) {
+        const P s = StatoCarburazione.Passo;
+        if (s != P::FinestraFase2 && s != P::AttesaOffsetFase2 && s != P::FineFase2)
+            break;
+        if (s == P::FineFase2)
+            prove.push_back(t);
+        EseguoSeguito(motore.bloccoMinimo());
+        banco.loop.advance(250);
+    }
+    std::ostringstream o;
+    for (double x : prove)
+        o << ' ' << x;
+    EXPECT_TRUE(StatoCarburazione.Passo == P::AttesaModelloFase2 || Precedente(StatoCarburazione.Passo) == P::AttesaModelloFase2)
+        << Nome(StatoCarburazione.Passo) << " at " << t << " s";
+    ASSERT_GE(prove.size(), 2u) << o.str();
+    EXPECT_LT(prove[prove.size() - 2], 90) << o.str();
+    EXPECT_GE(prove[prove.size() - 2], 89) << "a test just before the limit" << o.str();
+    EXPECT_GE(prove.back(), 90) << o.str();
+    fineCaso(5000);
 }
 
 // The warning that the engine is not at idle, or stopped while the
