@@ -410,7 +410,8 @@ TEST_F(OpzioneMentreSiCollega, ITastiDiUnaPausaVeraArrivanoComeBattuti)
 // later, as on the window the attempt disables, while a key typed before it
 // still comes once the attempt is over; during a pause of the link's chain it
 // presses the button it was made on once the pause ends, after the keys typed
-// before it.
+// before it. A pause that starts while an attempt greys the window (a step
+// run then, a disk wait's end) does not make such a click count.
 TEST_F(OpzioneMentreSiCollega, UnClicDuranteUnTentativoNonPremeNullaDaUnaPausaArrivaDopo)
 {
     avvio(modello("QKS"));
@@ -423,29 +424,35 @@ TEST_F(OpzioneMentreSiCollega, UnClicDuranteUnTentativoNonPremeNullaDaUnaPausaAr
         return;
     struct Caso {
         const char* nome;
-        bool pausa;
+        bool tentativo, pausa;
         int premuto; // the button's presses once the input is back
     };
     const Caso casi[] = {
-        {"a link attempt", false, 0},
-        {"a pause of the link's chain", true, 1},
+        {"a link attempt", true, false, 0},
+        {"a pause of the link's chain begun during a link attempt", true, true, 0},
+        {"a pause of the link's chain", false, true, 1},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(c.nome);
-        if (c.pausa) {
+        if (c.tentativo)
+            ASSERT_TRUE(finoA([this] { return !finestra->abilitata(); }, 3000));
+        if (c.pausa && !c.tentativo) {
             ecu->setMute(false);
             ASSERT_TRUE(finoA([this] { return sessione() && PossoInviare(); }, 20000));
-            EseguoSeguito(Seguito::Pausa(1, [] { return Seguito::Fine(); }));
         }
-        const auto tenuto = [this, &c] { return c.pausa ? PausaInCorso() : !finestra->abilitata(); };
-        ASSERT_TRUE(finoA(tenuto, 3000));
+        // with no session there is no request for its end to close
+        if (c.pausa)
+            EseguoSeguito(Seguito::Pausa(1, [&c] { return c.tentativo ? Seguito::Nessuno() : Seguito::Fine(); }));
+        const auto tenuto = [this, &c] { return (c.pausa && PausaInCorso()) || (c.tentativo && !finestra->abilitata()); };
+        const auto tuttoTenuto = [this, &c] { return (!c.pausa || PausaInCorso()) && (!c.tentativo || !finestra->abilitata()); };
+        ASSERT_TRUE(finoA(tuttoTenuto, 3000));
         p->campo->clear();
         p->campo->setFocus();
         p->premuto = 0;
         QTest::keyClick(p->campo, Qt::Key_X);
         QTest::mouseClick(p->pulsante, Qt::LeftButton);
         QCoreApplication::processEvents();
-        ASSERT_TRUE(tenuto()) << "the hold is over before the click is made";
+        ASSERT_TRUE(tuttoTenuto()) << "the hold is over before the click is made";
         EXPECT_EQ(p->premuto, 0) << "pressed while the input is held";
         EXPECT_TRUE(p->campo->text().isEmpty());
         ASSERT_TRUE(finoA([&] { return !tenuto(); }, 5000));

@@ -467,13 +467,16 @@ TEST_F(Automappatura, UnMinimoInterrottoRicominciaIDieciSecondi)
 // less: the first idle a second, the idle of the thresholds ten, the wait
 // before the first reference fifteen, each reference window ten, the pause
 // before a group's window a second, a correction window two and a half, the
-// pauses before phase 2's and phase 3's windows five.
+// pauses before phase 2's and phase 3's windows five, a turn's end the
+// fifteen of the error on target (each window within it sends the run back to
+// the end's test, which the case does at once).
 TEST_F(Automappatura, OgniPassoATempoAttendeIlSuoTempo)
 {
     struct Caso {
         P passo;
         double secondi;
         P dopo;
+        P finestra = P::Nessuno; // the window a turn's end goes back to while it holds on
     } casi[] = {
         {P::PrimoMinimo, 1, P::MinimoSoglie},
         {P::MinimoSoglie, 10, P::AttesaSoglie},
@@ -485,6 +488,8 @@ TEST_F(Automappatura, OgniPassoATempoAttendeIlSuoTempo)
         {P::SecondoRiferimento, 10, P::AttesaSecondoGas},
         {P::PausaFase2, 5, P::FinestraFase2},
         {P::PausaFase3, 5, P::FinestraFase3},
+        {P::FineTurnoGruppo, 15, P::ProssimoGruppo, P::FinestraGruppo},
+        {P::FineFase2, 15, P::AttesaModelloFase2, P::FinestraFase2},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(Nome(c.passo));
@@ -492,7 +497,9 @@ TEST_F(Automappatura, OgniPassoATempoAttendeIlSuoTempo)
         StatoCarburazione.Passo = c.passo;
         double t = 0;
         EseguoSeguito(motore.bloccoMinimo());
-        while (StatoCarburazione.Passo == c.passo && t < 20) {
+        while ((StatoCarburazione.Passo == c.passo || StatoCarburazione.Passo == c.finestra) && t < 20) {
+            if (StatoCarburazione.Passo == c.finestra)
+                StatoCarburazione.Passo = c.passo; // a window within the error over
             banco.loop.advance(250);
             t += 0.25;
             EseguoSeguito(motore.bloccoMinimo());
@@ -502,6 +509,32 @@ TEST_F(Automappatura, OgniPassoATempoAttendeIlSuoTempo)
             << Nome(StatoCarburazione.Passo);
         fineCaso(5000);
     }
+    // Phase 2's windows all off target: each sets the error's fifteen seconds
+    // again, and the phase ends at ninety from its first window, timed out.
+    vista.imp.erroreMassimo = 0;
+    avvioCaso();
+    StatoCarburazione.Passo = P::FinestraFase2;
+    std::vector<double> prove; // when the phase's end was tested
+    double t = 0;
+    for (; t < 120; t += 0.25) {
+        const P s = StatoCarburazione.Passo;
+        if (s != P::FinestraFase2 && s != P::AttesaOffsetFase2 && s != P::FineFase2)
+            break;
+        if (s == P::FineFase2)
+            prove.push_back(t);
+        EseguoSeguito(motore.bloccoMinimo());
+        banco.loop.advance(250);
+    }
+    std::ostringstream o;
+    for (double x : prove)
+        o << ' ' << x;
+    EXPECT_TRUE(StatoCarburazione.Passo == P::AttesaModelloFase2 || Precedente(StatoCarburazione.Passo) == P::AttesaModelloFase2)
+        << Nome(StatoCarburazione.Passo) << " at " << t << " s";
+    ASSERT_GE(prove.size(), 2u) << o.str();
+    EXPECT_LT(prove[prove.size() - 2], 90) << o.str();
+    EXPECT_GE(prove[prove.size() - 2], 89) << "a test just before the limit" << o.str();
+    EXPECT_GE(prove.back(), 90) << o.str();
+    fineCaso(5000);
 }
 
 // The warning that the engine is not at idle, or stopped while the
