@@ -32,7 +32,8 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/gasecu-test-command.XXXXXX")"
 loops=()
 stop_loops() {
   local p
-  for p in "${loops[@]}"; do kill "$p" 2>/dev/null || true; done
+  # the session's whole group where the loops have one, else the loop itself
+  for p in "${loops[@]}"; do kill -- "-$p" 2>/dev/null || kill "$p" 2>/dev/null || true; done
   for p in "${loops[@]}"; do wait "$p" 2>/dev/null || true; done
   loops=()
 }
@@ -103,14 +104,17 @@ case "$how" in
     if [[ $status -eq 0 ]]; then
       clone
       n=$(( 2 * $(taskset -c "$cores" nproc) ))
-      for ((i = 0; i < n; i++)); do
-        if [[ "${GASECU_BENCH_LOOPS:-}" == apart ]]; then
-          setsid taskset -c "$cores" bash -c 'while :; do :; done' &
-        else
-          taskset -c "$cores" bash -c 'while :; do :; done' &
-        fi
+      if [[ "${GASECU_BENCH_LOOPS:-}" == apart ]]; then
+        # one session for all of them, as one other program: a session each
+        # would weigh each loop as much as the whole command
+        setsid taskset -c "$cores" bash -c 'for ((i = 0; i < '"$n"'; i++)); do (while :; do :; done) & done; wait' &
         loops+=($!)
-      done
+      else
+        for ((i = 0; i < n; i++)); do
+          taskset -c "$cores" bash -c 'while :; do :; done' &
+          loops+=($!)
+        done
+      fi
       run busy "$all"
       stop_loops
       grep -E 'tests passed|tests failed|compile on their own' "$log.busy" || true
